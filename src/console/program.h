@@ -1,0 +1,26 @@
+// The program start and the one run end. Whichever way the conversion finishes (its end
+// step, a run-time error report, the window closed), it finishes through the run end:
+// the console window is closed, every channel is closed in ascending order (each output
+// file then gets its 0x1A byte), and the exit code 0 is returned.
+#pragma once
+
+#include "console/run_position.h"
+#include "console/text_console.h"
+#include "host/host.h"
+#include "textio/channel_table.h"
+
+namespace zubrik::console {
+
+// What the conversion run works with.
+struct RunContext {
+  TextConsole& console;
+  textio::ChannelTable& channels;
+  RunPosition& position;
+};
+
+using ConversionEntry = void (*)(RunContext& context);
+
+// Runs the conversion once and returns the exit code, always 0.
+int program_start(host::Host& host, ConversionEntry conversion);
+
+}  // namespace zubrik::console

@@ -1,0 +1,17 @@
+#include "console/run_error.h"
+
+#include <cfenv>
+
+namespace zubrik::console {
+
+void raise_run_error(std::uint16_t number, Detail detail) {
+  std::feclearexcept(FE_ALL_EXCEPT);
+  throw RunError{number, detail, std::nullopt};
+}
+
+void raise_system_error(std::uint16_t number, Detail detail, std::int32_t system_code) {
+  std::feclearexcept(FE_ALL_EXCEPT);
+  throw RunError{number, detail, system_code};
+}
+
+}  // namespace zubrik::console

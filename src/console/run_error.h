@@ -1,0 +1,30 @@
+// Run-time errors: a failing operation raises one at the point of failure and never
+// returns an error code. The program start's driver is the one place that catches it;
+// it adds the current step number and the module name and makes the report.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "console/detail_codes.h"
+
+namespace zubrik::console {
+
+struct RunError {
+  std::uint16_t number = 0;
+  Detail detail{};
+  // The host's code of a refused file-system request that the error translation table
+  // turned into `number`; the error record keeps it.
+  std::optional<std::int32_t> system_code;
+};
+
+// Clears pending floating-point flags, then throws RunError.
+[[noreturn]] void raise_run_error(std::uint16_t number, Detail detail);
+[[noreturn]] void raise_system_error(std::uint16_t number, Detail detail,
+                                     std::int32_t system_code);
+
+// The console window has gone (closed by the operator, or its input ended): the run
+// ends quietly through the run end.
+struct WindowClosed {};
+
+}  // namespace zubrik::console

@@ -1,0 +1,300 @@
+#include "conversion/conversion_run.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "console/console_texts.h"
+#include "console/question.h"
+#include "console/run_error.h"
+#include "conversion/extended_arithmetic.h"
+#include "conversion/layer_writer.h"
+#include "conversion/mesh_geometry.h"
+#include "conversion/mesh_record.h"
+#include "conversion/number_reading.h"
+
+namespace zubrik::conversion {
+namespace {
+
+namespace texts = console::texts;
+using textio::ChannelMode;
+
+// The channels and what they hold.
+constexpr int kMeshFile = 1;   // base name + ".txt", read
+constexpr int kAreaMif = 2;    // base name + ".mif"
+constexpr int kAreaMid = 4;    // base name + ".mid"
+constexpr int kCellMif = 6;    // base name + "_2.mif"
+constexpr int kCellMid = 8;    // base name + "_2.mid"
+
+constexpr std::int16_t kLastCellIndex = 9;  // rows and columns 0 to 9
+
+constexpr std::array<Vertex, 5> kRing{Vertex::south_west, Vertex::south_east,
+                                      Vertex::north_east, Vertex::north_west, Vertex::closing};
+
+// The run's own record: everything the steps read and write, and nothing else.
+struct RunRecord {
+  std::string base_name;
+  std::int16_t item_count = 0;
+  std::int16_t cell_block_start = 0;  // 7 x item count + 26
+  StepConstants steps;
+  std::string current_record;         // the header line, then one mesh record a pass
+  std::string_view mesh_code;
+  double first_level_latitude = 0;
+  double first_level_longitude = 0;
+  double second_level_latitude_offset = 0;
+  double second_level_longitude_offset = 0;
+  double third_level_latitude_offset = 0;
+  double third_level_longitude_offset = 0;
+  double corner_latitude = 0;   // Y
+  double corner_longitude = 0;  // X
+  std::int32_t area_value = 0;
+  std::int16_t index = 0;  // the item index in 26-28 and 73-82, the row index in 84-102
+  std::int16_t first_loop_limit = 0;
+  std::int16_t second_loop_limit = 0;
+  std::int16_t column_index = 0;
+  double row_latitude = 0;
+  double cell_longitude = 0;
+  std::string_view cell_code;
+  std::string closing_answer;
+};
+
+// A counted loop's closing step: a 16-bit signed addition.
+std::int16_t next_index(std::int16_t index) {
+  if (index == INT16_MAX) console::raise_run_error(6, console::Detail::loop_counter);
+  return static_cast<std::int16_t>(index + 1);
+}
+
+class ConversionRun {
+ public:
+  explicit ConversionRun(console::RunContext& context)
+      : console_(context.console),
+        channels_(context.channels),
+        position_(context.position),
+        layer_(context.channels) {}
+
+  void perform() {
+    become_current_module();
+    ask_questions();
+    derive_constants();
+    open_mesh_file();
+    prepare_area_layer();
+    prepare_cell_layer();
+    convert_records();
+    close_run();
+  }
+
+ private:
+  template <typename Body>
+  void step(std::uint16_t number, Body&& body) {
+    position_.step = number;
+    body();
+    console_.step_end();
+  }
+  void pass_step(std::uint16_t number) { step(number, [] {}); }
+
+  // The run makes itself the current module and passes one step end before step 4.
+  void become_current_module() {
+    position_.module_name = texts::kModuleName;
+    console_.step_end();
+  }
+
+  void ask_questions() {
+    step(4, [&] { run_.base_name = console::ask_text(console_, texts::kBaseNamePrompt); });
+    step(5, [&] { run_.item_count = console::ask_integer(console_, texts::kItemCountPrompt); });
+  }
+
+  void derive_constants() {
+    step(6, [&] {
+      const Extended start = add(add(multiply(add(run_.item_count, 1), 7), 18), 1);
+      run_.cell_block_start = round_half_even_16(Number{store(start), Precision::double_precision});
+    });
+    step(7, [&] { run_.steps.second_level_latitude = one_twelfth(); });
+    step(8, [&] { run_.steps.second_level_longitude = one_eighth(); });
+    step(9, [&] { run_.steps.third_level_latitude = tenth_of(run_.steps.second_level_latitude); });
+    step(10, [&] { run_.steps.third_level_longitude = tenth_of(run_.steps.second_level_longitude); });
+    step(11, [&] { run_.steps.cell_latitude = tenth_of(run_.steps.third_level_latitude); });
+    step(12, [&] { run_.steps.cell_longitude = tenth_of(run_.steps.third_level_longitude); });
+  }
+
+  void open_mesh_file() {
+    step(14, [&] { console_.show_line(run_.base_name + std::string(texts::kOpeningInput)); });
+    step(15, [&] { channels_.open(kMeshFile, run_.base_name + ".txt", ChannelMode::input); });
+    step(16, [&] { channels_.read_line(kMeshFile, run_.current_record); });  // the header line
+  }
+
+  void prepare_area_layer() {
+    step(18, [&] { console_.show_line(run_.base_name + std::string(texts::kPreparingLayers)); });
+    step(19, [&] { channels_.open(kAreaMif, run_.base_name + ".mif", ChannelMode::output); });
+    step(20, [&] { layer_.version_line(kAreaMif); });
+    step(21, [&] { layer_.charset_line(kAreaMif); });
+    step(22, [&] { layer_.delimiter_line(kAreaMif); });
+    step(23, [&] { layer_.coordinate_system_line(kAreaMif); });
+    step(24, [&] { layer_.columns_keyword(kAreaMif); });
+    step(25, [&] { layer_.column_count(kAreaMif, run_.item_count); });
+    step(26, [&] {
+      run_.index = 1;
+      run_.first_loop_limit = run_.item_count;
+    });
+    do {
+      step(27, [&] { layer_.area_column_line(kAreaMif, run_.index); });
+      step(28, [&] { run_.index = next_index(run_.index); });
+    } while (run_.index <= run_.first_loop_limit);
+    step(29, [&] { layer_.data_line(kAreaMif); });
+    step(30, [&] { layer_.empty_line(kAreaMif); });
+    step(34, [&] { channels_.open(kAreaMid, run_.base_name + ".mid", ChannelMode::output); });
+  }
+
+  void prepare_cell_layer() {
+    step(36, [&] { channels_.open(kCellMif, run_.base_name + "_2.mif", ChannelMode::output); });
+    step(37, [&] { layer_.version_line(kCellMif); });
+    step(38, [&] { layer_.charset_line(kCellMif); });
+    step(39, [&] { layer_.delimiter_line(kCellMif); });
+    step(40, [&] { layer_.coordinate_system_line(kCellMif); });
+    step(41, [&] { layer_.cell_columns_line(kCellMif); });
+    step(42, [&] { layer_.cell_column_line(kCellMif); });
+    step(43, [&] { layer_.data_line(kCellMif); });
+    step(44, [&] { layer_.empty_line(kCellMif); });
+    step(47, [&] { channels_.open(kCellMid, run_.base_name + "_2.mid", ChannelMode::output); });
+  }
+
+  void convert_records() {
+    step(49, [&] { console_.show_line(texts::kProcessing); });
+    // Step 105 jumps back to the end-of-file test itself, past the point where 50 becomes
+    // the current step: on later passes the test runs as step 105.
+    position_.step = 50;
+    for (;;) {
+      const bool at_end = channels_.at_end(kMeshFile);
+      console_.step_end();
+      if (at_end) return;  // on to step 106
+      read_mesh_corner();
+      write_mesh_square();
+      write_area_row();
+      write_cells();
+      pass_step(105);
+    }
+  }
+
+  void read_mesh_corner() {
+    step(51, [&] { channels_.read_line(kMeshFile, run_.current_record); });
+    step(52, [&] { run_.mesh_code = substring(run_.current_record, kMeshCodePosition, kMeshCodeLength); });
+    step(55, [&] { run_.first_level_latitude = first_level_latitude(digits(left_part(run_.mesh_code, 2))); });
+    step(56, [&] { run_.first_level_longitude = first_level_longitude(digits(substring(run_.mesh_code, 3, 2))); });
+    step(57, [&] { run_.second_level_latitude_offset = offset(5, run_.steps.second_level_latitude); });
+    step(58, [&] { run_.second_level_longitude_offset = offset(6, run_.steps.second_level_longitude); });
+    step(59, [&] { run_.third_level_latitude_offset = offset(7, run_.steps.third_level_latitude); });
+    step(60, [&] { run_.third_level_longitude_offset = offset(8, run_.steps.third_level_longitude); });
+    step(62, [&] {
+      run_.corner_latitude = corner_coordinate(run_.first_level_latitude, run_.second_level_latitude_offset,
+                                             run_.third_level_latitude_offset);
+    });
+    step(63, [&] {
+      run_.corner_longitude = corner_coordinate(run_.first_level_longitude, run_.second_level_longitude_offset,
+                                              run_.third_level_longitude_offset);
+    });
+  }
+
+  static Number digits(std::string_view text) { return text_to_number(text); }
+
+  // The offset of the one-digit part at `digit_position` of the mesh code.
+  double offset(std::int32_t digit_position, double level_step) {
+    return level_offset(digits(substring(run_.mesh_code, digit_position, 1)), level_step);
+  }
+
+  void write_mesh_square() {
+    step(65, [&] { layer_.region_line(kAreaMif); });
+    step(66, [&] { layer_.point_count_line(kAreaMif); });
+    write_ring(kAreaMif, 67, run_.corner_longitude, run_.corner_latitude,
+               run_.steps.third_level_longitude, run_.steps.third_level_latitude);
+  }
+
+  // Five coordinate lines, one a step: south-west, south-east, north-east, north-west,
+  // south-west again.
+  void write_ring(int channel, std::uint16_t first_step, double x, double y, double width,
+                  double height) {
+    for (std::size_t i = 0; i < kRing.size(); ++i) {
+      step(static_cast<std::uint16_t>(first_step + i), [&] {
+        const Point vertex = square_vertex(x, y, width, height, kRing[i]);
+        layer_.coordinate_line(channel, vertex.longitude, vertex.latitude);
+      });
+    }
+  }
+
+  void write_area_row() {
+    step(73, [&] {
+      run_.index = 1;
+      run_.second_loop_limit = run_.item_count;
+    });
+    do {
+      step(75, [&] { run_.area_value = area_field(run_.index); });
+      step(76, [&] { layer_.area_value(kAreaMid, run_.area_value); });
+      bool another_value = false;
+      step(77, [&] { another_value = run_.index < run_.item_count; });
+      if (another_value) {
+        step(78, [&] { layer_.area_value_separator(kAreaMid); });
+        pass_step(79);
+      } else {
+        pass_step(79);
+        step(80, [&] { layer_.end_of_area_row(kAreaMid); });
+      }
+      pass_step(81);
+      step(82, [&] { run_.index = next_index(run_.index); });
+    } while (run_.index <= run_.second_loop_limit);
+  }
+
+  // The area field of item i: 7 bytes from position 7i + 12, rounded half-even to 32 bits.
+  std::int32_t area_field(std::int16_t item_index) {
+    const std::int32_t position = round_half_away_32(kAreaFieldLength * item_index + 12);
+    return round_half_even_32(text_to_number(substring(run_.current_record, position, kAreaFieldLength)));
+  }
+
+  void write_cells() {
+    step(84, [&] { run_.index = 0; });
+    do {
+      step(85, [&] { run_.row_latitude = cell_edge(run_.steps.cell_latitude, run_.index, run_.corner_latitude); });
+      step(86, [&] { run_.column_index = 0; });
+      do {
+        step(88, [&] {
+          const std::int32_t position =
+              round_half_away_32(run_.index * 10 + run_.cell_block_start + run_.column_index);
+          run_.cell_code = substring(run_.current_record, position, 1);
+        });
+        bool written = false;
+        step(90, [&] { written = cell_is_written(run_.cell_code); });
+        if (written) write_cell();
+        step(101, [&] { run_.column_index = next_index(run_.column_index); });
+      } while (run_.column_index <= kLastCellIndex);
+      step(102, [&] { run_.index = next_index(run_.index); });
+    } while (run_.index <= kLastCellIndex);
+  }
+
+  // The cell's row on channel 8 comes before its square on channel 6.
+  void write_cell() {
+    step(91, [&] { layer_.cell_row(kCellMid, run_.cell_code); });
+    step(92, [&] {
+      run_.cell_longitude = cell_edge(run_.steps.cell_longitude, run_.column_index, run_.corner_longitude);
+    });
+    step(93, [&] { layer_.region_line(kCellMif); });
+    step(94, [&] { layer_.point_count_line(kCellMif); });
+    write_ring(kCellMif, 95, run_.cell_longitude, run_.row_latitude, run_.steps.cell_longitude,
+               run_.steps.cell_latitude);
+    pass_step(100);
+  }
+
+  void close_run() {
+    step(106, [&] { run_.closing_answer = console::ask_text(console_, texts::kClosingPrompt); });
+    position_.step = 107;  // the end: the program start performs the run end
+  }
+
+  console::TextConsole& console_;
+  textio::ChannelTable& channels_;
+  console::RunPosition& position_;
+  LayerWriter layer_;
+  RunRecord run_;
+};
+
+}  // namespace
+
+void conversion_run(console::RunContext& context) { ConversionRun(context).perform(); }
+
+}  // namespace zubrik::conversion

@@ -1,0 +1,20 @@
+// The conversion run: one pass of numbered steps (4 to 107, with gaps) from the
+// operator's two answers to the closing prompt. Every step sets the current step number
+// that reports show, and ends with a step end.
+//
+//   4-5      the base name and the item count
+//   6-12     the cell block start and the six step constants
+//   14-49    channel 1 opened and its header line read; channels 2, 4, 6, 8 created and
+//            both layer headers written
+//   50-105   once per mesh record: the mesh square on 2, the area row on 4, then every
+//            cell whose code is not "F": its row on 8 and its square on 6
+//   106-107  the closing prompt and the end
+#pragma once
+
+#include "console/program.h"
+
+namespace zubrik::conversion {
+
+void conversion_run(console::RunContext& context);
+
+}  // namespace zubrik::conversion

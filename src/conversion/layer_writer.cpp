@@ -1,0 +1,100 @@
+#include "conversion/layer_writer.h"
+
+#include "console/run_error.h"
+#include "conversion/number_reading.h"
+#include "textio/print_items.h"
+
+namespace zubrik::conversion {
+
+using textio::OutputStatement;
+using textio::PicturedStatement;
+using textio::Separator;
+
+namespace {
+
+constexpr std::string_view kVersionLine = "Version 300";
+constexpr std::string_view kCharsetLine = "Charset \"WindowsJapanese\"";
+constexpr std::string_view kDelimiterLine = "Delimiter \",\"";
+constexpr std::string_view kCoordinateSystemLine = "CoordSys Earth Projection 1, 0";
+constexpr std::string_view kColumnsKeyword = "Columns";
+constexpr std::string_view kColumnIndent = "  ";
+constexpr std::string_view kIntegerColumnType = " Integer";
+constexpr std::string_view kCellColumnsLine = "Columns 1";
+constexpr std::string_view kCellColumnLine = "  code char(2)";
+constexpr std::string_view kDataLine = "Data";
+constexpr std::string_view kRegionLine = "Region  1";
+constexpr std::string_view kPointCountLine = "  5";
+constexpr std::string_view kCoordinatePicture = "####.########";
+constexpr std::string_view kValueSeparator = ",";
+
+constexpr int kColumnNameBase = 64;  // item 1 is "A"
+constexpr int kLastByteCode = 255;
+
+}  // namespace
+
+void LayerWriter::line(int channel, std::string_view text) {
+  OutputStatement(channels_, channel).string_item(text, Separator::end_of_line);
+}
+
+void LayerWriter::version_line(int channel) { line(channel, kVersionLine); }
+void LayerWriter::charset_line(int channel) { line(channel, kCharsetLine); }
+void LayerWriter::delimiter_line(int channel) { line(channel, kDelimiterLine); }
+void LayerWriter::coordinate_system_line(int channel) { line(channel, kCoordinateSystemLine); }
+
+void LayerWriter::columns_keyword(int channel) {
+  OutputStatement(channels_, channel).string_item(kColumnsKeyword, Separator::same_line);
+}
+
+void LayerWriter::column_count(int channel, std::int16_t item_count) {
+  OutputStatement(channels_, channel).integer_item(item_count, Separator::end_of_line);
+}
+
+void LayerWriter::area_column_line(int channel, std::int16_t item_index) {
+  OutputStatement statement(channels_, channel);
+  statement.string_item(kColumnIndent, Separator::same_line);
+  // The name byte is formed after the indent is written: item 192 leaves "  " behind.
+  const std::int16_t code = round_half_away_16(kColumnNameBase + item_index);
+  if (code > kLastByteCode) console::raise_run_error(5, console::Detail::column_name_code);
+  const char name = static_cast<char>(static_cast<unsigned char>(code));
+  statement.string_item(std::string_view(&name, 1), Separator::same_line);
+  statement.string_item(kIntegerColumnType, Separator::end_of_line);
+}
+
+void LayerWriter::cell_columns_line(int channel) { line(channel, kCellColumnsLine); }
+void LayerWriter::cell_column_line(int channel) { line(channel, kCellColumnLine); }
+void LayerWriter::data_line(int channel) { line(channel, kDataLine); }
+void LayerWriter::empty_line(int channel) { line(channel, {}); }
+void LayerWriter::region_line(int channel) { line(channel, kRegionLine); }
+void LayerWriter::point_count_line(int channel) { line(channel, kPointCountLine); }
+
+void LayerWriter::coordinate_line(int channel, double longitude, double latitude) {
+  PicturedStatement statement(channels_, channel, kCoordinatePicture);
+  statement.pictured_item(longitude, Separator::same_line);
+  statement.pictured_item(latitude, Separator::end_of_line);
+}
+
+void LayerWriter::area_value(int channel, std::int32_t value) {
+  OutputStatement(channels_, channel).integer_item(value, Separator::same_line);
+}
+
+void LayerWriter::area_value_separator(int channel) {
+  OutputStatement(channels_, channel).string_item(kValueSeparator, Separator::same_line);
+}
+
+void LayerWriter::end_of_area_row(int channel) {
+  OutputStatement(channels_, channel).string_item({}, Separator::end_of_line);
+}
+
+void LayerWriter::cell_row(int channel, std::string_view cell_code) {
+  char row[3] = {'"', '\0', '"'};
+  std::string_view text(row, 2);  // the empty code of a cell beyond the record's end
+  if (!cell_code.empty()) {
+    row[1] = cell_code[0];
+    text = std::string_view(row, 3);
+  } else {
+    row[1] = '"';
+  }
+  OutputStatement(channels_, channel).string_item(text, Separator::end_of_line);
+}
+
+}  // namespace zubrik::conversion

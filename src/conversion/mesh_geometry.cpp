@@ -1,0 +1,65 @@
+#include "conversion/mesh_geometry.h"
+
+#include <array>
+
+#include "conversion/extended_arithmetic.h"
+
+namespace zubrik::conversion {
+
+namespace arithmetic_detail {
+
+void raise_arithmetic_error(int flags) {
+  struct FlagError {
+    int flag;
+    std::uint16_t number;
+    console::Detail detail;
+  };
+  static constexpr std::array<FlagError, 3> kFlagErrors{{
+      {FE_INVALID, 5, console::Detail::arithmetic_invalid},
+      {FE_DIVBYZERO, 11, console::Detail::arithmetic_division_by_zero},
+      {FE_OVERFLOW, 6, console::Detail::arithmetic_overflow},
+  }};
+  for (const FlagError& row : kFlagErrors) {
+    if (flags & row.flag) console::raise_run_error(row.number, row.detail);
+  }
+  console::raise_run_error(5, console::Detail::arithmetic_invalid);
+}
+
+}  // namespace arithmetic_detail
+
+double one_twelfth() { return store(divide(1, 12)); }
+double one_eighth() { return 0.125; }
+double tenth_of(double step) { return store(divide(step, 10)); }
+
+double first_level_latitude(const Number& latitude_code) {
+  return store(divide(multiply(latitude_code.value, 2), 3));
+}
+
+double first_level_longitude(const Number& longitude_code) {
+  return store(add(longitude_code.value, 100));
+}
+
+double level_offset(const Number& digit, double step) {
+  return store(multiply(digit.value, step));
+}
+
+double corner_coordinate(double first_level, double second_offset, double third_offset) {
+  return store(add(add(first_level, second_offset), third_offset));
+}
+
+double cell_edge(double step, std::int16_t index, double corner) {
+  return store(add(multiply(step, index), corner));
+}
+
+Point square_vertex(double x, double y, double width, double height, Vertex vertex) {
+  switch (vertex) {
+    case Vertex::south_east: return {store(add(x, width)), y};
+    case Vertex::north_east: return {store(add(x, width)), store(add(y, height))};
+    case Vertex::north_west: return {x, store(add(y, height))};
+    case Vertex::south_west:
+    case Vertex::closing: break;
+  }
+  return {x, y};
+}
+
+}  // namespace zubrik::conversion

@@ -1,0 +1,100 @@
+#include "host/posix/posix_files.h"
+
+#include <cerrno>
+#include <climits>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "host/posix/errno_codes.h"
+
+namespace zubrik::host::posix {
+namespace {
+
+// The longest full name a channel may open, in bytes.
+constexpr std::size_t kLongestFullName = 259;
+
+SystemError from_errno(FileRequest request) { return system_error_from_errno(errno, request); }
+
+}  // namespace
+
+PosixFiles::PosixFiles() : name_converter_("UTF-8", "CP932") {}
+
+HostResult<FileHandle> PosixFiles::open_name(std::string_view name, int flags) {
+  const std::optional<std::string> converted = name_converter_.convert(name);
+  if (!converted) return HostResult<FileHandle>::refused(system_error_from_errno(EILSEQ, FileRequest::open));
+
+  std::string full_name = *converted;
+  if (full_name.empty() || full_name.front() != '/') {
+    char directory[PATH_MAX];
+    if (getcwd(directory, sizeof directory) == nullptr) {
+      return HostResult<FileHandle>::refused(from_errno(FileRequest::open));
+    }
+    full_name = std::string(directory) + "/" + full_name;
+  }
+  if (full_name.size() > kLongestFullName) {
+    return HostResult<FileHandle>::refused(
+        system_error_from_errno(ENAMETOOLONG, FileRequest::open));
+  }
+
+  int descriptor;
+  do {
+    descriptor = ::open(full_name.c_str(), flags | O_CLOEXEC, 0666);
+  } while (descriptor < 0 && errno == EINTR);
+  if (descriptor < 0) return HostResult<FileHandle>::refused(from_errno(FileRequest::open));
+  return {descriptor};
+}
+
+HostResult<FileHandle> PosixFiles::open_for_reading(std::string_view name) {
+  HostResult<FileHandle> opened = open_name(name, O_RDONLY);
+  if (!opened.ok) return opened;
+  // A folder opens for reading on POSIX; as a channel's file it is refused.
+  struct stat status;
+  if (fstat(static_cast<int>(opened.value), &status) == 0 && S_ISDIR(status.st_mode)) {
+    ::close(static_cast<int>(opened.value));
+    return HostResult<FileHandle>::refused(system_error_from_errno(EISDIR, FileRequest::open));
+  }
+  return opened;
+}
+
+HostResult<FileHandle> PosixFiles::create_new(std::string_view name) {
+  // O_EXCL: an existing file, or a symbolic link wherever it points, is never touched.
+  return open_name(name, O_WRONLY | O_CREAT | O_EXCL);
+}
+
+HostResult<std::uint64_t> PosixFiles::length(FileHandle file) {
+  struct stat status;
+  if (fstat(static_cast<int>(file), &status) != 0) {
+    return HostResult<std::uint64_t>::refused(from_errno(FileRequest::read));
+  }
+  return {static_cast<std::uint64_t>(status.st_size)};
+}
+
+HostResult<std::size_t> PosixFiles::read_at(FileHandle file, std::uint64_t offset,
+                                            char* buffer, std::size_t size) {
+  ssize_t got;
+  do {
+    got = pread(static_cast<int>(file), buffer, size, static_cast<off_t>(offset));
+  } while (got < 0 && errno == EINTR);
+  if (got < 0) return HostResult<std::size_t>::refused(from_errno(FileRequest::read));
+  return {static_cast<std::size_t>(got)};
+}
+
+HostResult<bool> PosixFiles::write(FileHandle file, std::string_view bytes) {
+  // One write call; a short write (a disk that fills up meanwhile) is continued, and the
+  // refusal that follows is reported.
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(static_cast<int>(file), bytes.data(), bytes.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return HostResult<bool>::refused(from_errno(FileRequest::write));
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return {true};
+}
+
+void PosixFiles::close(FileHandle file) { ::close(static_cast<int>(file)); }
+
+}  // namespace zubrik::host::posix

@@ -1,0 +1,29 @@
+// The file system on POSIX: open(2), pread(2), write(2); names converted from CP932 to
+// UTF-8, relative names taken against the current working directory.
+#pragma once
+
+#include "host/host_files.h"
+#include "host/posix/code_page.h"
+
+namespace zubrik::host::posix {
+
+class PosixFiles final : public HostFiles {
+ public:
+  PosixFiles();
+
+  bool has_drives() const override { return false; }
+  HostResult<FileHandle> open_for_reading(std::string_view name) override;
+  HostResult<FileHandle> create_new(std::string_view name) override;
+  HostResult<std::uint64_t> length(FileHandle file) override;
+  HostResult<std::size_t> read_at(FileHandle file, std::uint64_t offset, char* buffer,
+                                  std::size_t size) override;
+  HostResult<bool> write(FileHandle file, std::string_view bytes) override;
+  void close(FileHandle file) override;
+
+ private:
+  HostResult<FileHandle> open_name(std::string_view name, int flags);
+
+  CodePageConverter name_converter_;
+};
+
+}  // namespace zubrik::host::posix

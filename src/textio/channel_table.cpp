@@ -1,0 +1,180 @@
+#include "textio/channel_table.h"
+
+#include <new>
+
+#include "console/run_error.h"
+#include "textio/error_translation.h"
+#include "textio/file_name_rules.h"
+
+namespace zubrik::textio {
+
+using console::Detail;
+using console::raise_run_error;
+
+namespace {
+
+[[noreturn]] void raise_refusal(const host::SystemError& error, Detail detail) {
+  console::raise_system_error(translate_system_error(error.code), detail, error.host_code);
+}
+
+bool valid_channel(int channel) { return channel >= kFirstChannel && channel <= kLastChannel; }
+
+constexpr char kCR = 0x0D;
+constexpr char kLF = 0x0A;
+
+}  // namespace
+
+ChannelTable::ChannelTable(host::HostFiles& files) : files_(files) { slots_.fill(-1); }
+
+ChannelTable::~ChannelTable() {
+  for (auto& entry : entries_) {
+    if (entry) files_.close(entry->file);
+  }
+}
+
+bool ChannelTable::is_open(int channel) const {
+  return valid_channel(channel) && slots_[channel] >= 0;
+}
+
+/* ==== opening ==== */
+
+void ChannelTable::open(int channel, std::string_view name, ChannelMode mode) {
+  if (name.size() > kLongestName) raise_run_error(55, Detail::open_name_too_long);
+  if (!valid_channel(channel)) raise_run_error(50, Detail::open_channel_number);
+  if (slots_[channel] >= 0) raise_run_error(52, Detail::open_already_open);
+  if (name.empty()) raise_run_error(55, Detail::open_empty_name);
+  // Device channels are not part of this program: a device name is refused as a name.
+  if (is_device_name(name)) raise_run_error(55, Detail::open_device_name);
+  const std::string resolved = apply_drive_rule(name);
+  if (has_wildcard(name)) raise_run_error(55, Detail::open_wildcard);
+
+  std::size_t index = 0;
+  while (index < entries_.size() && entries_[index]) ++index;
+  if (index == entries_.size()) raise_run_error(66, Detail::open_no_free_entry);
+
+  const std::string_view host_name = files_.has_drives() ? std::string_view(resolved) : name;
+  const host::HostResult<host::FileHandle> opened =
+      mode == ChannelMode::input ? files_.open_for_reading(host_name)
+                                 : files_.create_new(host_name);
+  if (!opened.ok) raise_refusal(opened.error, Detail::open_refused);
+
+  OpenFile entry;
+  entry.mode = mode;
+  entry.file = opened.value;
+  if (mode == ChannelMode::input) {
+    const host::HostResult<std::uint64_t> length = files_.length(opened.value);
+    if (!length.ok) {
+      files_.close(opened.value);
+      raise_refusal(length.error, Detail::open_length_refused);
+    }
+    entry.size_at_opening = length.value;
+    entry.read_block.reset(new (std::nothrow) char[kReadBlockSize]);
+    if (!entry.read_block) {
+      files_.close(opened.value);
+      raise_run_error(7, Detail::open_no_memory);
+    }
+  }
+  entries_[index] = std::move(entry);
+  slots_[channel] = static_cast<std::int16_t>(index);
+}
+
+/* ==== naming a channel ==== */
+
+OpenFile& ChannelTable::open_entry(int channel, Detail number_detail, Detail not_open_detail) {
+  if (!valid_channel(channel)) raise_run_error(50, number_detail);
+  if (slots_[channel] < 0) raise_run_error(57, not_open_detail);
+  return *entries_[slots_[channel]];
+}
+
+OpenFile& ChannelTable::output_channel(int channel) {
+  return open_entry(channel, Detail::name_channel_number, Detail::name_not_open);
+}
+
+/* ==== reading ==== */
+
+// The byte at `offset`, through the read block; the block is refilled from `offset`
+// only when the offset lies outside it. Nothing when the file has no more bytes.
+std::optional<char> ChannelTable::byte_at(OpenFile& entry, std::uint64_t offset, Detail refused) {
+  if (offset < entry.block_start || offset >= entry.block_end) {
+    const host::HostResult<std::size_t> got =
+        files_.read_at(entry.file, offset, entry.read_block.get(), kReadBlockSize);
+    if (!got.ok) raise_refusal(got.error, refused);
+    entry.block_start = offset;
+    entry.block_end = offset + got.value;
+    if (got.value == 0) return std::nullopt;
+  }
+  return entry.read_block[offset - entry.block_start];
+}
+
+void ChannelTable::read_line(int channel, std::string& line) {
+  OpenFile& entry = open_entry(channel, Detail::read_channel_number, Detail::read_not_open);
+  try {
+    line.clear();
+    line.reserve(kLongestLine + 1);
+  } catch (const std::bad_alloc&) {
+    raise_run_error(7, Detail::read_no_memory);
+  }
+  if (entry.mode == ChannelMode::output) raise_run_error(51, Detail::read_output_mode);
+  if (entry.position >= entry.size_at_opening) raise_run_error(54, Detail::read_no_line_left);
+
+  // Lines are read as long as the file gives bytes; only 0x1A looks at the size at opening.
+  for (;;) {
+    const std::optional<char> next = byte_at(entry, entry.position, Detail::read_refused);
+    if (!next) return;
+    const char byte = *next;
+    ++entry.position;
+    switch (byte) {
+      case '\0':
+        continue;
+      case kCR:
+        if (byte_at(entry, entry.position, Detail::read_refused) == kLF) ++entry.position;
+        return;
+      case kEndOfFileByte:
+        if (entry.position >= entry.size_at_opening) return;
+        break;
+      default:
+        break;
+    }
+    if (line.size() == kLongestLine) raise_run_error(15, Detail::read_line_too_long);
+    line.push_back(byte);
+  }
+}
+
+bool ChannelTable::at_end(int channel) {
+  OpenFile& entry = open_entry(channel, Detail::end_test_channel_number, Detail::end_test_not_open);
+  if (entry.mode == ChannelMode::output) raise_run_error(51, Detail::end_test_output_mode);
+  if (entry.position >= entry.size_at_opening) return true;
+  if (entry.position + 1 == entry.size_at_opening) {
+    const std::optional<char> last = byte_at(entry, entry.position, Detail::end_test_refused);
+    return !last || *last == kEndOfFileByte;
+  }
+  return false;
+}
+
+/* ==== writing ==== */
+
+void ChannelTable::write(OpenFile& entry, std::string_view bytes) {
+  if (bytes.empty()) return;
+  if (entry.mode == ChannelMode::input) raise_run_error(51, Detail::write_input_mode);
+  const host::HostResult<bool> written = files_.write(entry.file, bytes);
+  if (!written.ok) raise_refusal(written.error, Detail::write_refused);
+}
+
+/* ==== closing ==== */
+
+void ChannelTable::close(int channel) {
+  if (!is_open(channel)) return;
+  std::optional<OpenFile>& entry = entries_[slots_[channel]];
+  if (entry->mode == ChannelMode::output) {
+    files_.write(entry->file, std::string_view(&kEndOfFileByte, 1));  // a failure is ignored
+  }
+  files_.close(entry->file);
+  entry.reset();
+  slots_[channel] = -1;
+}
+
+void ChannelTable::close_all() {
+  for (int channel = kFirstChannel; channel <= kLastChannel; ++channel) close(channel);
+}
+
+}  // namespace zubrik::textio

@@ -1,0 +1,90 @@
+// File channels 1 to 255: the numbered channels through which the conversion reads its
+// input and writes its four layer files.
+//
+//   opening     the name checks in their fixed order, then the host's open or create
+//   reading     lines cut from a 32 KB read block; CR or CR LF ends a line, NUL is
+//               dropped, 0x1A ends the file only as its last byte by the size at opening
+//   end test    true at the size at opening, or when the one byte left is 0x1A
+//   writing     one request to the host per call, nothing held back
+//   closing     an output file gets its end-of-file byte 0x1A; close-all goes 1 to 255
+//
+// Every failure raises a run-time error (console/run_error.h).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "console/detail_codes.h"
+#include "host/host_files.h"
+
+namespace zubrik::textio {
+
+enum class ChannelMode : std::uint8_t { input, output };
+
+inline constexpr int kFirstChannel = 1;
+inline constexpr int kLastChannel = 255;
+inline constexpr std::size_t kOpenFileEntries = 256;
+inline constexpr std::size_t kReadBlockSize = 32768;
+inline constexpr std::size_t kLongestLine = 32767;
+inline constexpr std::size_t kLongestName = 260;
+inline constexpr char kEndOfFileByte = 0x1A;
+
+// One open file. Positions are file offsets; the read block holds the file's bytes from
+// block_start up to (not including) block_end.
+struct OpenFile {
+  ChannelMode mode = ChannelMode::input;
+  host::FileHandle file = 0;
+  std::uint64_t position = 0;         // input: the next byte to read
+  std::uint64_t size_at_opening = 0;  // input: what the end-of-file rules compare against
+  std::unique_ptr<char[]> read_block;
+  std::uint64_t block_start = 0;
+  std::uint64_t block_end = 0;
+  std::uint16_t print_column = 0;  // bytes since the last line end
+  std::int16_t line_width = 0;     // 0: no automatic line breaks, and nothing changes it
+};
+
+class ChannelTable {
+ public:
+  explicit ChannelTable(host::HostFiles& files);
+  ~ChannelTable();  // releases host handles without writing; the run end uses close_all
+  ChannelTable(const ChannelTable&) = delete;
+  ChannelTable& operator=(const ChannelTable&) = delete;
+
+  // Raises 55, 50, 52, 55, 5, 55, 66, 7 in that order of checks, then the translated
+  // refusal of the host (63 missing, 64 existing output, 75 access denied, ...).
+  void open(int channel, std::string_view name, ChannelMode mode);
+
+  // Reads one line without its line end into `line` (cleared first). Raises 50, 57, 51,
+  // 54 when no line is left, 15 for a line of 32768 bytes or more.
+  void read_line(int channel, std::string& line);
+
+  // Raises 50, 57, 51. Consumes nothing.
+  bool at_end(int channel);
+
+  // Names an output channel for an output statement: raises 50 or 57.
+  OpenFile& output_channel(int channel);
+
+  // One write request: nothing for no bytes, 51 on an input channel, else one request
+  // to the host; a refusal raises its translated error.
+  void write(OpenFile& entry, std::string_view bytes);
+
+  void close(int channel);
+  void close_all();
+
+  bool is_open(int channel) const;
+
+ private:
+  OpenFile& open_entry(int channel, console::Detail number_detail,
+                       console::Detail not_open_detail);
+  std::optional<char> byte_at(OpenFile& entry, std::uint64_t offset, console::Detail refused);
+
+  host::HostFiles& files_;
+  std::array<std::optional<OpenFile>, kOpenFileEntries> entries_;
+  std::array<std::int16_t, kLastChannel + 1> slots_;  // entry index, or -1 when free
+};
+
+}  // namespace zubrik::textio

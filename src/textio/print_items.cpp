@@ -1,0 +1,84 @@
+#include "textio/print_items.h"
+
+#include <cstring>
+#include <new>
+
+#include "console/run_error.h"
+
+namespace zubrik::textio {
+namespace {
+
+constexpr char kTab = 0x09;
+constexpr char kCR = 0x0D;
+constexpr char kLF = 0x0A;
+constexpr std::size_t kSeparatorRoom = 2;  // CR LF
+
+// A TAB moves to the next multiple of 8, a CR back to 0; an LF does not move.
+std::uint16_t advance_print_column(std::uint16_t column, std::string_view bytes) {
+  for (const char byte : bytes) {
+    switch (byte) {
+      case kTab: column = static_cast<std::uint16_t>((column / 8 + 1) * 8); break;
+      case kCR: column = 0; break;
+      case kLF: break;
+      default: ++column; break;
+    }
+  }
+  return column;
+}
+
+}  // namespace
+
+OutputStatement::OutputStatement(ChannelTable& channels, int channel)
+    : channels_(channels), entry_(channels.output_channel(channel)) {}
+
+// `text` has room for the two separator bytes behind `length`.
+void OutputStatement::hand_over(char* text, std::size_t length, Separator separator) {
+  if (separator == Separator::end_of_line) {
+    text[length++] = kCR;
+    text[length++] = kLF;
+  }
+  const std::string_view bytes(text, length);
+  channels_.write(entry_, bytes);
+  entry_.print_column = separator == Separator::end_of_line
+                            ? 0
+                            : advance_print_column(entry_.print_column, bytes);
+}
+
+void OutputStatement::string_item(std::string_view bytes, Separator separator) {
+  char small[64];
+  if (bytes.size() + kSeparatorRoom <= sizeof small) {
+    std::memcpy(small, bytes.data(), bytes.size());
+    hand_over(small, bytes.size(), separator);
+    return;
+  }
+  std::string text;
+  try {
+    text.reserve(bytes.size() + kSeparatorRoom);
+  } catch (const std::bad_alloc&) {
+    console::raise_run_error(89, console::Detail::string_item_no_memory);
+  }
+  text.assign(bytes);
+  text.resize(bytes.size() + kSeparatorRoom);
+  hand_over(text.data(), bytes.size(), separator);
+}
+
+void OutputStatement::integer_item(std::int32_t value, Separator separator) {
+  char text[kNumberTextCapacity];
+  hand_over(text, integer_text(value, text), separator);
+}
+
+PicturedStatement::PicturedStatement(ChannelTable& channels, int channel,
+                                     std::string_view picture)
+    : OutputStatement(channels, channel) {
+  const std::optional<NumericPicture> parsed = parse_numeric_picture(picture);
+  // The conversion writes through "####.########" only; other pictures are not offered.
+  if (!parsed) console::raise_run_error(5, console::Detail::picture_unsupported);
+  picture_ = *parsed;
+}
+
+void PicturedStatement::pictured_item(double value, Separator separator) {
+  char text[kNumberTextCapacity + kSeparatorRoom];
+  hand_over(text, picture_field(value, picture_, text), separator);
+}
+
+}  // namespace zubrik::textio
