@@ -1,0 +1,28 @@
+# A thin wrapper around CMake.
+#   make run    build, then start the converter on the bundled sample in a fresh folder
+#   make test   install missing test tools where possible, build, run every test
+
+BUILD ?= build
+GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo Ninja || echo "Unix Makefiles")
+
+.PHONY: all build run test clean
+
+all: build
+
+build:
+	@test -f $(BUILD)/CMakeCache.txt || cmake -S . -B $(BUILD) -G "$(GENERATOR)"
+	cmake --build $(BUILD)
+
+run: build
+	@folder="run/$$(date +%Y%m%d-%H%M%S)-$$$$"; mkdir -p "$$folder"; \
+	cp samples/L03_62M_47.txt "$$folder/"; \
+	echo "In $$folder: answer L03_62M_47 for the file name and 15 for the item count."; \
+	cd "$$folder" && exec "$(CURDIR)/$(BUILD)/zubrik01"
+
+test:
+	tools/install-test-tools
+	$(MAKE) build
+	cd $(BUILD) && ctest --output-on-failure
+
+clean:
+	rm -rf $(BUILD)
