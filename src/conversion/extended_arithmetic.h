@@ -21,6 +21,9 @@ namespace arithmetic_detail {
 }
 
 inline Extended checked(Extended value) {
+  // The operation must be done before its flags are read: the barrier takes the value
+  // through memory, so the compiler can neither drop the operation nor move it later.
+  asm volatile("" : : "m"(value) : "memory");
   if (const int flags = std::fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW)) {
     arithmetic_detail::raise_arithmetic_error(flags);
   }

@@ -1,0 +1,36 @@
+// The program's own texts are CP932 bytes in the source; each must be exactly the CP932
+// form of its Japanese text.
+#include "console/console_texts.h"
+
+#include <gtest/gtest.h>
+
+#include "host/posix/code_page.h"
+
+namespace zubrik::console {
+namespace {
+
+TEST(ConsoleTexts, AreTheCP932FormsOfTheirTexts) {
+  const struct {
+    std::string_view cp932;
+    const char* utf8;
+  } texts_and_forms[] = {
+      {texts::kBaseNamePrompt, "ファイル名：(例 L03_62M_47)  "},
+      {texts::kItemCountPrompt, "土地利用面積集計項目数([  .htm]にて確認必要)"},
+      {texts::kClosingPrompt, "処理終了 "},
+      {texts::kQuestionMark, "? "},
+      {texts::kRetryMessage, "もう一度入力してください"},
+      {texts::kOpeningInput, ".txt ファイルオープン"},
+      {texts::kPreparingLayers, "mif/mid ファイル準備"},
+      {texts::kProcessing, "ファイル処理中"},
+      {texts::kLineMark, "行"},
+      {texts::kErrorMark, "エラー"},
+      {texts::kWaitLine, "\r\n任意のキーを押してください"},
+  };
+  host::posix::CodePageConverter to_cp932("CP932", "UTF-8");
+  for (const auto& t : texts_and_forms) {
+    EXPECT_EQ(to_cp932.convert(t.utf8).value_or("?"), t.cp932) << t.utf8;
+  }
+}
+
+}  // namespace
+}  // namespace zubrik::console

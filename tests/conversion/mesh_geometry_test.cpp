@@ -1,0 +1,145 @@
+// Mesh corners, cell edges and squares, with their 64-bit-significand arithmetic.
+#include "conversion/mesh_geometry.h"
+
+#include <bit>
+#include <cstdint>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "console/run_error.h"
+#include "conversion/extended_arithmetic.h"
+#include "textio/number_text.h"
+
+namespace zubrik::conversion {
+namespace {
+
+std::uint64_t bits(double v) { return std::bit_cast<std::uint64_t>(v); }
+
+Number digit(double v) { return {v, Precision::integer16}; }
+
+StepConstants step_constants() {
+  StepConstants s;
+  s.second_level_latitude = one_twelfth();
+  s.second_level_longitude = one_eighth();
+  s.third_level_latitude = tenth_of(s.second_level_latitude);
+  s.third_level_longitude = tenth_of(s.second_level_longitude);
+  s.cell_latitude = tenth_of(s.third_level_latitude);
+  s.cell_longitude = tenth_of(s.third_level_longitude);
+  return s;
+}
+
+struct Corner {
+  double latitude, longitude;
+};
+
+Corner corner_of(const StepConstants& s, int d12, int d34, int d5, int d6, int d7, int d8) {
+  return {corner_coordinate(first_level_latitude(digit(d12)), level_offset(digit(d5), s.second_level_latitude),
+                            level_offset(digit(d7), s.third_level_latitude)),
+          corner_coordinate(first_level_longitude(digit(d34)), level_offset(digit(d6), s.second_level_longitude),
+                            level_offset(digit(d8), s.third_level_longitude))};
+}
+
+std::string field(double v) {
+  char text[textio::kNumberTextCapacity];
+  return std::string(text, textio::picture_field(v, textio::kCoordinatePicture, text));
+}
+
+TEST(StepConstants, EachSmallerStepIsTheStoredLargerOneDividedByTen) {
+  const StepConstants s = step_constants();
+  EXPECT_EQ(bits(s.second_level_latitude), 0x3FB5555555555555u);
+  EXPECT_EQ(bits(s.second_level_longitude), 0x3FC0000000000000u);
+  EXPECT_EQ(bits(s.third_level_latitude), 0x3F81111111111111u);
+  EXPECT_EQ(bits(s.third_level_longitude), 0x3F8999999999999Au);
+  EXPECT_EQ(bits(s.cell_latitude), 0x3F4B4E81B4E81B4Eu);  // one unit below the nearest to 1/1200
+  EXPECT_EQ(bits(s.cell_longitude), 0x3F547AE147AE147Bu);
+}
+
+TEST(MeshCorner, WorkedExample53394611) {
+  const StepConstants s = step_constants();
+  EXPECT_EQ(first_level_latitude(digit(53)), 35.333333333333336);
+  EXPECT_EQ(first_level_longitude(digit(39)), 139);
+  EXPECT_EQ(level_offset(digit(4), s.second_level_latitude), 0.3333333333333333);
+  EXPECT_EQ(level_offset(digit(1), s.third_level_latitude), 0.008333333333333333);
+  const Corner c = corner_of(s, 53, 39, 4, 6, 1, 1);
+  EXPECT_EQ(c.latitude, 35.675000000000004);
+  EXPECT_EQ(c.longitude, 139.7625);
+
+  const double y = cell_edge(s.cell_latitude, 2, c.latitude);
+  const double x = cell_edge(s.cell_longitude, 3, c.longitude);
+  EXPECT_EQ(field(y), "  35.67666667");
+  EXPECT_EQ(field(x), " 139.76625000");
+  const Point north_east = square_vertex(x, y, s.cell_longitude, s.cell_latitude, Vertex::north_east);
+  EXPECT_EQ(field(north_east.longitude) + field(north_east.latitude), " 139.76750000  35.67750000");
+}
+
+TEST(MeshCorner, AnEmptyMeshCodeGivesTheSquareAt100East) {
+  const StepConstants s = step_constants();
+  const Corner c = corner_of(s, 0, 0, 0, 0, 0, 0);
+  EXPECT_EQ(c.longitude, 100);
+  EXPECT_EQ(c.latitude, 0);
+  const Point ne = square_vertex(c.longitude, c.latitude, s.third_level_longitude,
+                                 s.third_level_latitude, Vertex::north_east);
+  EXPECT_EQ(field(ne.longitude) + field(ne.latitude), " 100.01250000   0.00833333");
+}
+
+TEST(MeshCorner, EightSecondLevelStepsSpanTheFirstLevelMesh) {
+  const StepConstants s = step_constants();
+  EXPECT_EQ(field(corner_of(s, 53, 39, 8, 8, 0, 0).latitude), field(first_level_latitude(digit(53)) + 2.0 / 3));
+  EXPECT_EQ(field(corner_of(s, 53, 39, 8, 8, 0, 0).longitude), " 140.00000000");
+}
+
+// Printed to 8 decimals, the 100 cells of a mesh tile its square: every cell's north
+// and east edges print like its neighbours' south and west edges, and the last cell
+// ends at the square's north-east corner.
+TEST(MeshCorner, CellsTileTheirSquare) {
+  const StepConstants s = step_constants();
+  for (const auto& code : {std::array{53, 39, 4, 6, 1, 1}, std::array{39, 27, 2, 5, 9, 9},
+                           std::array{68, 45, 7, 7, 9, 9}, std::array{30, 22, 0, 0, 0, 0}}) {
+    const Corner c = corner_of(s, code[0], code[1], code[2], code[3], code[4], code[5]);
+    for (std::int16_t j = 0; j <= 9; ++j) {
+      const double y = cell_edge(s.cell_latitude, j, c.latitude);
+      const Point north = square_vertex(c.longitude, y, s.cell_longitude, s.cell_latitude, Vertex::north_west);
+      const double next_row = j < 9 ? cell_edge(s.cell_latitude, static_cast<std::int16_t>(j + 1), c.latitude)
+                                    : square_vertex(c.longitude, c.latitude, 0, s.third_level_latitude,
+                                                    Vertex::north_west).latitude;
+      EXPECT_EQ(field(north.latitude), field(next_row)) << code[0] << code[1] << " row " << j;
+    }
+    for (std::int16_t k = 0; k <= 9; ++k) {
+      const double x = cell_edge(s.cell_longitude, k, c.longitude);
+      const Point east = square_vertex(x, c.latitude, s.cell_longitude, s.cell_latitude, Vertex::south_east);
+      const double next_column = k < 9 ? cell_edge(s.cell_longitude, static_cast<std::int16_t>(k + 1), c.longitude)
+                                       : square_vertex(c.longitude, c.latitude, s.third_level_longitude, 0,
+                                                       Vertex::south_east).longitude;
+      EXPECT_EQ(field(east.longitude), field(next_column)) << code[0] << code[1] << " column " << k;
+    }
+  }
+}
+
+TEST(ExtendedArithmetic, IntermediatesKeepA64BitSignificand) {
+  // With doubles, 1 + 2^-53 would round to 1 (a tie, to even) and the second 2^-53 be lost.
+  EXPECT_EQ(corner_coordinate(1.0, 0x1p-53, 0x1p-53), 1.0 + 0x1p-52);
+}
+
+int error_of(auto&& operation) {
+  try {
+    operation();
+  } catch (const console::RunError& error) {
+    return error.number;
+  }
+  return 0;
+}
+
+TEST(ExtendedArithmetic, TheCheckAfterEachOperation) {
+  volatile Extended zero = 0;
+  volatile Extended huge = 1e4900L;
+  EXPECT_EQ(error_of([&] { divide(1, zero); }), 11);
+  EXPECT_EQ(error_of([&] { divide(zero, zero); }), 5);
+  EXPECT_EQ(error_of([&] { multiply(huge, huge); }), 6);
+  EXPECT_EQ(error_of([&] { store(huge); }), 6);  // too large for a double when stored
+  EXPECT_EQ(error_of([&] { store(divide(1, 3)); }), 0);  // inexact is no error
+  EXPECT_EQ(error_of([&] { store(divide(1e-4900L, 1e10L)); }), 0);  // nor underflow
+}
+
+}  // namespace
+}  // namespace zubrik::conversion
