@@ -10,7 +10,7 @@
 
 int main() {
   zubrik::host::posix::PosixFiles files;
-  zubrik::host::posix::PipeWindow window(STDIN_FILENO, STDOUT_FILENO);
+  zubrik::host::posix::PipeWindow window(STDIN_FILENO, STDOUT_FILENO, isatty(STDIN_FILENO) == 1);
   zubrik::host::posix::PosixProcess process;
   zubrik::host::Host host{files, window, process};
   return zubrik::console::program_start(host, zubrik::conversion::conversion_run);

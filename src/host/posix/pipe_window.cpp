@@ -13,14 +13,19 @@ constexpr char kUnshowable = '?';
 
 }  // namespace
 
-PipeWindow::PipeWindow(int input, int output)
+PipeWindow::PipeWindow(int input, int output, bool input_echoed)
     : input_(input),
       output_(output),
       to_locale_(locale_character_set(), "CP932"),
-      from_locale_("CP932", locale_character_set()) {}
+      from_locale_("CP932", locale_character_set()),
+      input_echoed_(input_echoed) {}
 
 void PipeWindow::console_wrote(std::string_view bytes) {
   for (const char byte : bytes) {
+    if (echo_to_skip_) {
+      echo_to_skip_ = byte != kLF;
+      continue;
+    }
     switch (byte) {
       case kCR:
         break;  // every CR the console writes comes before an LF
@@ -69,6 +74,10 @@ WindowEvent PipeWindow::wait_for_event() {
   }
   if (closed_) return {WindowEvent::Kind::closed, 0};
   emit_line_so_far();  // the prompt is out before the program waits
+  if (input_echoed_) {
+    echo_to_skip_ = true;
+    line_started_ = false;
+  }
 
   for (;;) {
     char byte;

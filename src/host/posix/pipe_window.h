@@ -3,6 +3,8 @@
 // character set. Key codes are read from standard input only while the console waits
 // for an answer or a key, one character at a time, so answers piped in by a script are
 // never read ahead and lost. LF and CR LF are Enter; the end of input closes the window.
+// When the input is a terminal in its ordinary mode, the terminal has already echoed the
+// typed line, so the console's own showing of it is left out of the transcript.
 #pragma once
 
 #include <string>
@@ -14,7 +16,7 @@ namespace zubrik::host::posix {
 
 class PipeWindow final : public HostWindow {
  public:
-  PipeWindow(int input, int output);
+  PipeWindow(int input, int output, bool input_echoed);
 
   void console_wrote(std::string_view bytes) override;
   bool check_messages() override { return !closed_; }
@@ -35,6 +37,8 @@ class PipeWindow final : public HostWindow {
   bool line_started_ = false;      // part of the current line is already out
   std::string waiting_key_codes_;  // the trail byte of a double-byte character
   bool after_carriage_return_ = false;
+  bool input_echoed_;
+  bool echo_to_skip_ = false;  // the typed line, up to its LF, is on the terminal already
   bool closed_ = false;
 };
 
