@@ -10,9 +10,12 @@
 #include "console/run_error.h"
 #include "conversion/extended_arithmetic.h"
 #include "textio/number_text.h"
+#include "support/run_errors.h"
 
 namespace zubrik::conversion {
 namespace {
+
+using testing::error_of;
 
 std::uint64_t bits(double v) { return std::bit_cast<std::uint64_t>(v); }
 
@@ -119,15 +122,6 @@ TEST(MeshCorner, CellsTileTheirSquare) {
 TEST(ExtendedArithmetic, IntermediatesKeepA64BitSignificand) {
   // With doubles, 1 + 2^-53 would round to 1 (a tie, to even) and the second 2^-53 be lost.
   EXPECT_EQ(corner_coordinate(1.0, 0x1p-53, 0x1p-53), 1.0 + 0x1p-52);
-}
-
-int error_of(auto&& operation) {
-  try {
-    operation();
-  } catch (const console::RunError& error) {
-    return error.number;
-  }
-  return 0;
 }
 
 TEST(ExtendedArithmetic, TheCheckAfterEachOperation) {

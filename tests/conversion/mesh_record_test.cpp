@@ -7,18 +7,12 @@
 
 #include "console/run_error.h"
 #include "conversion/number_reading.h"
+#include "support/run_errors.h"
 
 namespace zubrik::conversion {
 namespace {
 
-int error_of(auto&& operation) {
-  try {
-    operation();
-  } catch (const console::RunError& error) {
-    return error.number;
-  }
-  return 0;
-}
+using testing::error_of;
 
 struct SubstringCase {
   std::int32_t position;

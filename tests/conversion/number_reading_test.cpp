@@ -11,18 +11,12 @@
 
 #include "console/run_error.h"
 #include "conversion/exact_decimal.h"
+#include "support/run_errors.h"
 
 namespace zubrik::conversion {
 namespace {
 
-int error_of(auto&& operation) {
-  try {
-    operation();
-  } catch (const console::RunError& error) {
-    return error.number;
-  }
-  return 0;
-}
+using testing::error_of;
 
 // The area value of a 7-byte field: half-even rounding to 32 bits of its number.
 std::int32_t area_value(std::string_view field) {

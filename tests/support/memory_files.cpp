@@ -1,0 +1,108 @@
+#include "support/memory_files.h"
+
+#include <algorithm>
+#include <cerrno>
+
+namespace zubrik::testing {
+namespace {
+
+// Windows system error codes, with the errno a POSIX host would report beside them.
+constexpr host::SystemError kFileNotFound{2, ENOENT};
+constexpr host::SystemError kAccessDenied{5, EBADF};
+constexpr host::SystemError kInvalidHandle{6, EBADF};
+constexpr host::SystemError kFileExists{80, EEXIST};
+
+template <typename T>
+host::HostResult<T> refused(host::SystemError error) {
+  return host::HostResult<T>::refused(error);
+}
+
+}  // namespace
+
+void MemoryFiles::refuse_next(Request request, std::uint32_t windows_code,
+                              std::int32_t host_code) {
+  refusals_[request] = host::SystemError{windows_code, host_code};
+}
+
+void MemoryFiles::grow(const std::string& name, std::string_view bytes) {
+  stored.at(name).append(bytes);
+}
+
+int MemoryFiles::write_calls(const std::string& name) const {
+  const auto found = write_calls_.find(name);
+  return found == write_calls_.end() ? 0 : found->second;
+}
+
+int MemoryFiles::read_calls(const std::string& name) const {
+  const auto found = read_calls_.find(name);
+  return found == read_calls_.end() ? 0 : found->second;
+}
+
+std::optional<host::SystemError> MemoryFiles::take_refusal(Request request) {
+  const auto found = refusals_.find(request);
+  if (found == refusals_.end()) return std::nullopt;
+  const host::SystemError error = found->second;
+  refusals_.erase(found);
+  return error;
+}
+
+host::HostResult<host::FileHandle> MemoryFiles::new_handle(std::string name, bool writable) {
+  const host::FileHandle handle = next_handle_++;
+  handles_[handle] = Handle{std::move(name), writable};
+  return {handle};
+}
+
+host::HostResult<host::FileHandle> MemoryFiles::open_for_reading(std::string_view name) {
+  requested.emplace_back(name);
+  if (const auto error = take_refusal(Request::open)) return refused<host::FileHandle>(*error);
+  if (!stored.contains(std::string(name))) return refused<host::FileHandle>(kFileNotFound);
+  return new_handle(std::string(name), false);
+}
+
+host::HostResult<host::FileHandle> MemoryFiles::create_new(std::string_view name) {
+  requested.emplace_back(name);
+  if (const auto error = take_refusal(Request::open)) return refused<host::FileHandle>(*error);
+  const auto [file, created] = stored.try_emplace(std::string(name));
+  if (!created) return refused<host::FileHandle>(kFileExists);
+  return new_handle(file->first, true);
+}
+
+host::HostResult<std::uint64_t> MemoryFiles::length(host::FileHandle file) {
+  if (const auto error = take_refusal(Request::length)) return refused<std::uint64_t>(*error);
+  const auto handle = handles_.find(file);
+  if (handle == handles_.end()) return refused<std::uint64_t>(kInvalidHandle);
+  return {stored.at(handle->second.name).size()};
+}
+
+host::HostResult<std::size_t> MemoryFiles::read_at(host::FileHandle file, std::uint64_t offset,
+                                                   char* buffer, std::size_t size) {
+  const auto handle = handles_.find(file);
+  if (handle == handles_.end()) return refused<std::size_t>(kInvalidHandle);
+  ++read_calls_[handle->second.name];
+  if (const auto error = take_refusal(Request::read)) return refused<std::size_t>(*error);
+  if (handle->second.writable) return refused<std::size_t>(kAccessDenied);
+  const std::string& bytes = stored.at(handle->second.name);
+  if (offset >= bytes.size()) return {0};
+  const std::size_t count = std::min<std::size_t>(size, bytes.size() - offset);
+  std::copy_n(bytes.data() + offset, count, buffer);
+  return {count};
+}
+
+host::HostResult<bool> MemoryFiles::write(host::FileHandle file, std::string_view bytes) {
+  const auto handle = handles_.find(file);
+  if (handle == handles_.end()) return refused<bool>(kInvalidHandle);
+  ++write_calls_[handle->second.name];
+  if (const auto error = take_refusal(Request::write)) return refused<bool>(*error);
+  if (!handle->second.writable) return refused<bool>(kAccessDenied);
+  stored.at(handle->second.name).append(bytes);
+  return {true};
+}
+
+void MemoryFiles::close(host::FileHandle file) {
+  const auto handle = handles_.find(file);
+  if (handle == handles_.end()) return;
+  closed.push_back(handle->second.name);
+  handles_.erase(handle);
+}
+
+}  // namespace zubrik::testing

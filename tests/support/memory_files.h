@@ -1,0 +1,62 @@
+// A file system for unit tests, held in memory: a map of names to bytes. Every request
+// can be refused once on demand, requests are counted, and a stored file can grow while
+// a channel has it open, as when another program appends to it.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/host_files.h"
+
+namespace zubrik::testing {
+
+class MemoryFiles final : public host::HostFiles {
+ public:
+  enum class Request { open, read, write, length };
+
+  // The next request of this kind (open covers both opening and creating) is refused with
+  // these codes and changes nothing; later ones go through again.
+  void refuse_next(Request request, std::uint32_t windows_code, std::int32_t host_code);
+
+  // Another program appends to a stored file while it may be open.
+  void grow(const std::string& name, std::string_view bytes);
+
+  int write_calls(const std::string& name) const;
+  int read_calls(const std::string& name) const;
+  int open_handles() const { return static_cast<int>(handles_.size()); }
+
+  bool has_drives() const override { return drives; }
+  host::HostResult<host::FileHandle> open_for_reading(std::string_view name) override;
+  host::HostResult<host::FileHandle> create_new(std::string_view name) override;
+  host::HostResult<std::uint64_t> length(host::FileHandle file) override;
+  host::HostResult<std::size_t> read_at(host::FileHandle file, std::uint64_t offset, char* buffer,
+                                        std::size_t size) override;
+  host::HostResult<bool> write(host::FileHandle file, std::string_view bytes) override;
+  void close(host::FileHandle file) override;
+
+  bool drives = false;
+  std::map<std::string, std::string> stored;  // name -> bytes
+  std::vector<std::string> requested;         // every name handed to open or create, in order
+  std::vector<std::string> closed;            // the names of closed handles, in order
+
+ private:
+  struct Handle {
+    std::string name;
+    bool writable;
+  };
+
+  std::optional<host::SystemError> take_refusal(Request request);
+  host::HostResult<host::FileHandle> new_handle(std::string name, bool writable);
+
+  std::map<Request, host::SystemError> refusals_;
+  std::map<host::FileHandle, Handle> handles_;
+  host::FileHandle next_handle_ = 1;
+  std::map<std::string, int> write_calls_;
+  std::map<std::string, int> read_calls_;
+};
+
+}  // namespace zubrik::testing
