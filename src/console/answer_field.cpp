@@ -94,8 +94,8 @@ std::optional<std::int16_t> decimal_answer(std::string_view field) {
 
 std::optional<std::string> read_text_answer(std::string_view line) {
   const std::string_view rest = skip_blanks(line);
-  const Field field = !rest.empty() && rest[0] == kQuote ? quoted_field(rest.substr(1))
-                                                         : unquoted_field(rest);
+  const Field field =
+      !rest.empty() && rest[0] == kQuote ? quoted_field(rest.substr(1)) : unquoted_field(rest);
   if (field.rejected || field.separator_ended) return std::nullopt;
   return std::string(field.bytes);
 }

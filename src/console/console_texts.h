@@ -8,27 +8,42 @@
 namespace zubrik::console::texts {
 
 // "ファイル名：(例 L03_62M_47)  "
-inline constexpr std::string_view kBaseNamePrompt = "\x83t\x83@\x83" "C\x83\x8B\x96\xBC\x81" "F(\x97\xE1 L03_62M_47)  ";
+inline constexpr std::string_view kBaseNamePrompt =
+    "\x83t\x83@\x83"
+    "C\x83\x8B\x96\xBC\x81"
+    "F(\x97\xE1 L03_62M_47)  ";
 // "土地利用面積集計項目数([  .htm]にて確認必要)"
-inline constexpr std::string_view kItemCountPrompt = "\x93y\x92n\x97\x98\x97p\x96\xCA\x90\xCF\x8FW\x8Cv\x8D\x80\x96\xDA\x90\x94([  .htm]\x82\xC9\x82\xC4\x8Am\x94" "F\x95K\x97v)";
+inline constexpr std::string_view kItemCountPrompt =
+    "\x93y\x92n\x97\x98\x97p\x96\xCA\x90\xCF\x8FW\x8Cv\x8D\x80\x96\xDA\x90\x94([  "
+    ".htm]\x82\xC9\x82\xC4\x8Am\x94"
+    "F\x95K\x97v)";
 // "処理終了 "
 inline constexpr std::string_view kClosingPrompt = "\x8F\x88\x97\x9D\x8FI\x97\xB9 ";
 // "? "
 inline constexpr std::string_view kQuestionMark = "? ";
 // "もう一度入力してください"
-inline constexpr std::string_view kRetryMessage = "\x82\xE0\x82\xA4\x88\xEA\x93x\x93\xFC\x97\xCD\x82\xB5\x82\xC4\x82\xAD\x82\xBE\x82\xB3\x82\xA2";
+inline constexpr std::string_view kRetryMessage =
+    "\x82\xE0\x82\xA4\x88\xEA\x93x\x93\xFC\x97\xCD\x82\xB5\x82\xC4\x82\xAD\x82\xBE\x82\xB3\x82\xA2";
 // ".txt ファイルオープン"
-inline constexpr std::string_view kOpeningInput = ".txt \x83t\x83@\x83" "C\x83\x8B\x83I\x81[\x83v\x83\x93";
+inline constexpr std::string_view kOpeningInput =
+    ".txt \x83t\x83@\x83"
+    "C\x83\x8B\x83I\x81[\x83v\x83\x93";
 // "mif/mid ファイル準備"
-inline constexpr std::string_view kPreparingLayers = "mif/mid \x83t\x83@\x83" "C\x83\x8B\x8F\x80\x94\xF5";
+inline constexpr std::string_view kPreparingLayers =
+    "mif/mid \x83t\x83@\x83"
+    "C\x83\x8B\x8F\x80\x94\xF5";
 // "ファイル処理中"
-inline constexpr std::string_view kProcessing = "\x83t\x83@\x83" "C\x83\x8B\x8F\x88\x97\x9D\x92\x86";
+inline constexpr std::string_view kProcessing =
+    "\x83t\x83@\x83"
+    "C\x83\x8B\x8F\x88\x97\x9D\x92\x86";
 // "行"
 inline constexpr std::string_view kLineMark = "\x8Ds";
 // "エラー"
 inline constexpr std::string_view kErrorMark = "\x83G\x83\x89\x81[";
 // "\r\n任意のキーを押してください"
-inline constexpr std::string_view kWaitLine = "\x0D\x0A\x94" "C\x88\xD3\x82\xCC\x83L\x81[\x82\xF0\x89\x9F\x82\xB5\x82\xC4\x82\xAD\x82\xBE\x82\xB3\x82\xA2";
+inline constexpr std::string_view kWaitLine =
+    "\x0D\x0A\x94"
+    "C\x88\xD3\x82\xCC\x83L\x81[\x82\xF0\x89\x9F\x82\xB5\x82\xC4\x82\xAD\x82\xBE\x82\xB3\x82\xA2";
 
 inline constexpr std::string_view kModuleName = "Zubrik01";
 

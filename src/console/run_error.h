@@ -20,8 +20,7 @@ struct RunError {
 
 // Clears pending floating-point flags, then throws RunError.
 [[noreturn]] void raise_run_error(std::uint16_t number, Detail detail);
-[[noreturn]] void raise_system_error(std::uint16_t number, Detail detail,
-                                     std::int32_t system_code);
+[[noreturn]] void raise_system_error(std::uint16_t number, Detail detail, std::int32_t system_code);
 
 // The console window has gone (closed by the operator, or its input ended): the run
 // ends quietly through the run end.

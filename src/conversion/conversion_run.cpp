@@ -21,16 +21,16 @@ namespace texts = console::texts;
 using textio::ChannelMode;
 
 // The channels and what they hold.
-constexpr int kMeshFile = 1;   // base name + ".txt", read
-constexpr int kAreaMif = 2;    // base name + ".mif"
-constexpr int kAreaMid = 4;    // base name + ".mid"
-constexpr int kCellMif = 6;    // base name + "_2.mif"
-constexpr int kCellMid = 8;    // base name + "_2.mid"
+constexpr int kMeshFile = 1;  // base name + ".txt", read
+constexpr int kAreaMif = 2;   // base name + ".mif"
+constexpr int kAreaMid = 4;   // base name + ".mid"
+constexpr int kCellMif = 6;   // base name + "_2.mif"
+constexpr int kCellMid = 8;   // base name + "_2.mid"
 
 constexpr std::int16_t kLastCellIndex = 9;  // rows and columns 0 to 9
 
-constexpr std::array<Vertex, 5> kRing{Vertex::south_west, Vertex::south_east,
-                                      Vertex::north_east, Vertex::north_west, Vertex::closing};
+constexpr std::array<Vertex, 5> kRing{Vertex::south_west, Vertex::south_east, Vertex::north_east,
+                                      Vertex::north_west, Vertex::closing};
 
 // The run's own record: everything the steps read and write, and nothing else.
 struct RunRecord {
@@ -38,7 +38,7 @@ struct RunRecord {
   std::int16_t item_count = 0;
   std::int16_t cell_block_start = 0;  // 7 x item count + 26
   StepConstants steps;
-  std::string current_record;         // the header line, then one mesh record a pass
+  std::string current_record;  // the header line, then one mesh record a pass
   std::string_view mesh_code;
   double first_level_latitude = 0;
   double first_level_longitude = 0;
@@ -91,7 +91,9 @@ class ConversionRun {
     body();
     console_.step_end();
   }
-  void pass_step(std::uint16_t number) { step(number, [] {}); }
+  void pass_step(std::uint16_t number) {
+    step(number, [] {});
+  }
 
   // The run makes itself the current module and passes one step end before step 4.
   void become_current_module() {
@@ -112,7 +114,8 @@ class ConversionRun {
     step(7, [&] { run_.steps.second_level_latitude = one_twelfth(); });
     step(8, [&] { run_.steps.second_level_longitude = one_eighth(); });
     step(9, [&] { run_.steps.third_level_latitude = tenth_of(run_.steps.second_level_latitude); });
-    step(10, [&] { run_.steps.third_level_longitude = tenth_of(run_.steps.second_level_longitude); });
+    step(10,
+         [&] { run_.steps.third_level_longitude = tenth_of(run_.steps.second_level_longitude); });
     step(11, [&] { run_.steps.cell_latitude = tenth_of(run_.steps.third_level_latitude); });
     step(12, [&] { run_.steps.cell_longitude = tenth_of(run_.steps.third_level_longitude); });
   }
@@ -177,20 +180,33 @@ class ConversionRun {
 
   void read_mesh_corner() {
     step(51, [&] { channels_.read_line(kMeshFile, run_.current_record); });
-    step(52, [&] { run_.mesh_code = substring(run_.current_record, kMeshCodePosition, kMeshCodeLength); });
-    step(55, [&] { run_.first_level_latitude = first_level_latitude(digits(left_part(run_.mesh_code, 2))); });
-    step(56, [&] { run_.first_level_longitude = first_level_longitude(digits(substring(run_.mesh_code, 3, 2))); });
-    step(57, [&] { run_.second_level_latitude_offset = offset(5, run_.steps.second_level_latitude); });
-    step(58, [&] { run_.second_level_longitude_offset = offset(6, run_.steps.second_level_longitude); });
-    step(59, [&] { run_.third_level_latitude_offset = offset(7, run_.steps.third_level_latitude); });
-    step(60, [&] { run_.third_level_longitude_offset = offset(8, run_.steps.third_level_longitude); });
+    step(52, [&] {
+      run_.mesh_code = substring(run_.current_record, kMeshCodePosition, kMeshCodeLength);
+    });
+    step(55, [&] {
+      run_.first_level_latitude = first_level_latitude(digits(left_part(run_.mesh_code, 2)));
+    });
+    step(56, [&] {
+      run_.first_level_longitude = first_level_longitude(digits(substring(run_.mesh_code, 3, 2)));
+    });
+    step(57,
+         [&] { run_.second_level_latitude_offset = offset(5, run_.steps.second_level_latitude); });
+    step(58, [&] {
+      run_.second_level_longitude_offset = offset(6, run_.steps.second_level_longitude);
+    });
+    step(59,
+         [&] { run_.third_level_latitude_offset = offset(7, run_.steps.third_level_latitude); });
+    step(60,
+         [&] { run_.third_level_longitude_offset = offset(8, run_.steps.third_level_longitude); });
     step(62, [&] {
-      run_.corner_latitude = corner_coordinate(run_.first_level_latitude, run_.second_level_latitude_offset,
-                                             run_.third_level_latitude_offset);
+      run_.corner_latitude =
+          corner_coordinate(run_.first_level_latitude, run_.second_level_latitude_offset,
+                            run_.third_level_latitude_offset);
     });
     step(63, [&] {
-      run_.corner_longitude = corner_coordinate(run_.first_level_longitude, run_.second_level_longitude_offset,
-                                              run_.third_level_longitude_offset);
+      run_.corner_longitude =
+          corner_coordinate(run_.first_level_longitude, run_.second_level_longitude_offset,
+                            run_.third_level_longitude_offset);
     });
   }
 
@@ -245,13 +261,16 @@ class ConversionRun {
   // The area field of item i: 7 bytes from position 7i + 12, rounded half-even to 32 bits.
   std::int32_t area_field(std::int16_t item_index) {
     const std::int32_t position = round_half_away_32(kAreaFieldLength * item_index + 12);
-    return round_half_even_32(text_to_number(substring(run_.current_record, position, kAreaFieldLength)));
+    return round_half_even_32(
+        text_to_number(substring(run_.current_record, position, kAreaFieldLength)));
   }
 
   void write_cells() {
     step(84, [&] { run_.index = 0; });
     do {
-      step(85, [&] { run_.row_latitude = cell_edge(run_.steps.cell_latitude, run_.index, run_.corner_latitude); });
+      step(85, [&] {
+        run_.row_latitude = cell_edge(run_.steps.cell_latitude, run_.index, run_.corner_latitude);
+      });
       step(86, [&] { run_.column_index = 0; });
       do {
         step(88, [&] {
@@ -272,7 +291,8 @@ class ConversionRun {
   void write_cell() {
     step(91, [&] { layer_.cell_row(kCellMid, run_.cell_code); });
     step(92, [&] {
-      run_.cell_longitude = cell_edge(run_.steps.cell_longitude, run_.column_index, run_.corner_longitude);
+      run_.cell_longitude =
+          cell_edge(run_.steps.cell_longitude, run_.column_index, run_.corner_longitude);
     });
     step(93, [&] { layer_.region_line(kCellMif); });
     step(94, [&] { layer_.point_count_line(kCellMif); });

@@ -118,8 +118,7 @@ long double decimal_to_extended(DecimalSignificand digits, int exponent) {
   // Both operands exact, so the one multiplication or division rounds correctly.
   if ((digits >> 64) == 0 && exponent >= -kExactPowers && exponent <= kExactPowers) {
     const auto d = static_cast<long double>(static_cast<std::uint64_t>(digits));
-    return exponent >= 0 ? d * exact_power_of_ten(exponent)
-                         : d / exact_power_of_ten(-exponent);
+    return exponent >= 0 ? d * exact_power_of_ten(exponent) : d / exact_power_of_ten(-exponent);
   }
 
   BigInteger n(digits);

@@ -39,9 +39,7 @@ double first_level_longitude(const Number& longitude_code) {
   return store(add(longitude_code.value, 100));
 }
 
-double level_offset(const Number& digit, double step) {
-  return store(multiply(digit.value, step));
-}
+double level_offset(const Number& digit, double step) { return store(multiply(digit.value, step)); }
 
 double corner_coordinate(double first_level, double second_offset, double third_offset) {
   return store(add(add(first_level, second_offset), third_offset));

@@ -11,8 +11,8 @@ std::string_view substring(std::string_view text, std::int32_t position, std::in
   if (length < 0) console::raise_run_error(5, console::Detail::substring_length);
   const auto start = static_cast<std::size_t>(position);
   if (start > text.size()) return {};
-  return text.substr(start - 1, std::min<std::size_t>(static_cast<std::size_t>(length),
-                                                       text.size() - start + 1));
+  return text.substr(
+      start - 1, std::min<std::size_t>(static_cast<std::size_t>(length), text.size() - start + 1));
 }
 
 std::string_view left_part(std::string_view text, std::int32_t count) {

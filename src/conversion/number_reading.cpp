@@ -160,8 +160,7 @@ ClassifiedNumber classify_decimal(const DecimalForm& form, char type_mark) {
       }
       if (std::fabs(v) >= kDoubleOverflow) return {{}, true};
       return {as_double(v)};
-    default:
-      return default_class(form);
+    default: return default_class(form);
   }
 }
 
@@ -197,7 +196,8 @@ Number text_to_number(std::string_view text) {
   const char type_mark = form.length < number_text.size() ? number_text[form.length] : '\0';
   const ClassifiedNumber classified = classify_decimal(form, type_mark);
   if (classified.too_large) {
-    const bool single = form.exponent_letter == 'E' || (form.exponent_letter == 0 && type_mark == '!');
+    const bool single =
+        form.exponent_letter == 'E' || (form.exponent_letter == 0 && type_mark == '!');
     raise_run_error(6, single ? Detail::number_too_large_single : Detail::number_too_large_double);
   }
   return classified.number;

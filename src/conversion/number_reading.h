@@ -21,12 +21,12 @@ struct Number {
 // digits, optional point and digits, optional exponent letter E, e, D or d with optional
 // sign and digits. Reading stops at the first byte that does not fit.
 struct DecimalForm {
-  std::size_t length = 0;          // bytes that fit the pattern
-  bool has_digit = false;          // a digit before or after the point
-  bool exponent_in_range = true;   // -511 to 511 with the point behind the last kept digit
-  char exponent_letter = 0;        // 'E' or 'D' (upper-cased); 0 when none
-  int significant_digits = 0;      // from the first non-zero digit, trailing zeros included
-  long double value = 0;           // 64-bit significand, rounded to nearest, ties to even
+  std::size_t length = 0;         // bytes that fit the pattern
+  bool has_digit = false;         // a digit before or after the point
+  bool exponent_in_range = true;  // -511 to 511 with the point behind the last kept digit
+  char exponent_letter = 0;       // 'E' or 'D' (upper-cased); 0 when none
+  int significant_digits = 0;     // from the first non-zero digit, trailing zeros included
+  long double value = 0;          // 64-bit significand, rounded to nearest, ties to even
 };
 
 DecimalForm read_decimal_form(std::string_view text);

@@ -49,8 +49,8 @@ class HostFiles {
   virtual HostResult<std::uint64_t> length(FileHandle file) = 0;
 
   // Reads up to `size` bytes at `offset`; 0 bytes means the file has no more to give.
-  virtual HostResult<std::size_t> read_at(FileHandle file, std::uint64_t offset,
-                                          char* buffer, std::size_t size) = 0;
+  virtual HostResult<std::size_t> read_at(FileHandle file, std::uint64_t offset, char* buffer,
+                                          std::size_t size) = 0;
 
   // Appends all of `bytes` behind what was written before, in one request to the system.
   virtual HostResult<bool> write(FileHandle file, std::string_view bytes) = 0;

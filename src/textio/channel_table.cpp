@@ -53,9 +53,9 @@ void ChannelTable::open(int channel, std::string_view name, ChannelMode mode) {
   if (index == entries_.size()) raise_run_error(66, Detail::open_no_free_entry);
 
   const std::string_view host_name = files_.has_drives() ? std::string_view(resolved) : name;
-  const host::HostResult<host::FileHandle> opened =
-      mode == ChannelMode::input ? files_.open_for_reading(host_name)
-                                 : files_.create_new(host_name);
+  const host::HostResult<host::FileHandle> opened = mode == ChannelMode::input
+                                                        ? files_.open_for_reading(host_name)
+                                                        : files_.create_new(host_name);
   if (!opened.ok) raise_refusal(opened.error, Detail::open_refused);
 
   OpenFile entry;
@@ -124,16 +124,14 @@ void ChannelTable::read_line(int channel, std::string& line) {
     const char byte = *next;
     ++entry.position;
     switch (byte) {
-      case '\0':
-        continue;
+      case '\0': continue;
       case kCR:
         if (byte_at(entry, entry.position, Detail::read_refused) == kLF) ++entry.position;
         return;
       case kEndOfFileByte:
         if (entry.position >= entry.size_at_opening) return;
         break;
-      default:
-        break;
+      default: break;
     }
     if (line.size() == kLongestLine) raise_run_error(15, Detail::read_line_too_long);
     line.push_back(byte);

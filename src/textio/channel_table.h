@@ -78,8 +78,7 @@ class ChannelTable {
   bool is_open(int channel) const;
 
  private:
-  OpenFile& open_entry(int channel, console::Detail number_detail,
-                       console::Detail not_open_detail);
+  OpenFile& open_entry(int channel, console::Detail number_detail, console::Detail not_open_detail);
   std::optional<char> byte_at(OpenFile& entry, std::uint64_t offset, console::Detail refused);
 
   host::HostFiles& files_;

@@ -13,12 +13,11 @@ struct Power {
   long double value;
   int exponent;
 };
-constexpr Power kPowers[] = {
-    {1e256L, 256}, {1e128L, 128}, {1e64L, 64}, {1e32L, 32}, {1e16L, 16},
-    {1e8L, 8},     {1e4L, 4},     {1e2L, 2},   {1e1L, 1}};
-constexpr Power kReciprocals[] = {
-    {1e-256L, 256}, {1e-128L, 128}, {1e-64L, 64}, {1e-32L, 32}, {1e-16L, 16},
-    {1e-8L, 8},     {1e-4L, 4},     {1e-2L, 2},   {1e-1L, 1}};
+constexpr Power kPowers[] = {{1e256L, 256}, {1e128L, 128}, {1e64L, 64}, {1e32L, 32}, {1e16L, 16},
+                             {1e8L, 8},     {1e4L, 4},     {1e2L, 2},   {1e1L, 1}};
+constexpr Power kReciprocals[] = {{1e-256L, 256}, {1e-128L, 128}, {1e-64L, 64},
+                                  {1e-32L, 32},   {1e-16L, 16},   {1e-8L, 8},
+                                  {1e-4L, 4},     {1e-2L, 2},     {1e-1L, 1}};
 
 // Scales |v| into [1, 10) by the powers above, in double-extended arithmetic.
 // Invariant: |v| is close to m x 10^E.

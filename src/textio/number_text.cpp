@@ -56,8 +56,8 @@ std::size_t integer_text(std::int32_t value, char* out) {
   // The digit rule keeps every digit of a 32-bit integer, so its text is the plain digits.
   std::size_t n = 0;
   out[n++] = value < 0 ? '-' : ' ';
-  std::uint32_t magnitude = value < 0 ? 0u - static_cast<std::uint32_t>(value)
-                                      : static_cast<std::uint32_t>(value);
+  std::uint32_t magnitude =
+      value < 0 ? 0u - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
   char reversed[10];
   int count = 0;
   do {

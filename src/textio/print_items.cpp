@@ -39,9 +39,8 @@ void OutputStatement::hand_over(char* text, std::size_t length, Separator separa
   }
   const std::string_view bytes(text, length);
   channels_.write(entry_, bytes);
-  entry_.print_column = separator == Separator::end_of_line
-                            ? 0
-                            : advance_print_column(entry_.print_column, bytes);
+  entry_.print_column =
+      separator == Separator::end_of_line ? 0 : advance_print_column(entry_.print_column, bytes);
 }
 
 void OutputStatement::string_item(std::string_view bytes, Separator separator) {
@@ -67,8 +66,7 @@ void OutputStatement::integer_item(std::int32_t value, Separator separator) {
   hand_over(text, integer_text(value, text), separator);
 }
 
-PicturedStatement::PicturedStatement(ChannelTable& channels, int channel,
-                                     std::string_view picture)
+PicturedStatement::PicturedStatement(ChannelTable& channels, int channel, std::string_view picture)
     : OutputStatement(channels, channel) {
   const std::optional<NumericPicture> parsed = parse_numeric_picture(picture);
   // The conversion writes through "####.########" only; other pictures are not offered.

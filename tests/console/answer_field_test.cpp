@@ -28,7 +28,10 @@ TEST(TextAnswer, BlanksQuotesAndSeparators) {
       {"", ""},
       {"   ", ""},
       {"a\"b", "a\"b"},  // a quote inside an unquoted field is an ordinary byte
-      {"\x83t\x83@\x83" "C\x83\x8B", "\x83t\x83@\x83" "C\x83\x8B"},  // CP932 passes unchanged
+      {"\x83t\x83@\x83"
+       "C\x83\x8B",
+       "\x83t\x83@\x83"
+       "C\x83\x8B"},  // CP932 passes unchanged
       {"Abc", "Abc"},
   };
   for (const TextCase& c : cases) {
@@ -49,16 +52,41 @@ struct IntegerCase {
 
 TEST(IntegerAnswer, DecimalAndRadixForms) {
   const IntegerCase cases[] = {
-      {"12", 12},          {" -5 ", -5},          {"1.5", 2},          {"2.5", 2},
-      {"12abc", 12},       {"1E3", 1000},         {".", 0},            {"-.", 0},
-      {"32767", 32767},    {"-32768.5", -32768},  {"&H7FFF", 32767},   {"&O17", 15},
-      {"&17", 7},          {"&H", 0},             {"&hff", 255},       {"&", 0},
-      {"12!", 12},         {"1D2", 100},          {"+7", 7},           {"12\"", 12},
-      {"abc", std::nullopt},      {"-", std::nullopt},        {"1 2", std::nullopt},
-      {"- 5", std::nullopt},      {"\"12\"", std::nullopt},   {"32767.5", std::nullopt},
-      {"40000", std::nullopt},    {"12,3", std::nullopt},     {"", std::nullopt},
-      {"  ", std::nullopt},       {",5", std::nullopt},       {":", std::nullopt},
-      {"1E9999", std::nullopt},   {"1E40", std::nullopt},     {"-32769", std::nullopt},
+      {"12", 12},
+      {" -5 ", -5},
+      {"1.5", 2},
+      {"2.5", 2},
+      {"12abc", 12},
+      {"1E3", 1000},
+      {".", 0},
+      {"-.", 0},
+      {"32767", 32767},
+      {"-32768.5", -32768},
+      {"&H7FFF", 32767},
+      {"&O17", 15},
+      {"&17", 7},
+      {"&H", 0},
+      {"&hff", 255},
+      {"&", 0},
+      {"12!", 12},
+      {"1D2", 100},
+      {"+7", 7},
+      {"12\"", 12},
+      {"abc", std::nullopt},
+      {"-", std::nullopt},
+      {"1 2", std::nullopt},
+      {"- 5", std::nullopt},
+      {"\"12\"", std::nullopt},
+      {"32767.5", std::nullopt},
+      {"40000", std::nullopt},
+      {"12,3", std::nullopt},
+      {"", std::nullopt},
+      {"  ", std::nullopt},
+      {",5", std::nullopt},
+      {":", std::nullopt},
+      {"1E9999", std::nullopt},
+      {"1E40", std::nullopt},
+      {"-32769", std::nullopt},
   };
   for (const IntegerCase& c : cases) {
     EXPECT_EQ(read_integer_answer(c.line), c.answer) << "[" << c.line << "]";

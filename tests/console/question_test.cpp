@@ -70,7 +70,8 @@ TEST(ErrorReport, ReportLineThenWaitLineThenAKey) {
   const RunPosition position{texts::kModuleName, 15};
   report_run_error(console, position, RunError{63, Detail::open_refused, 2});
   // "\r\nZubrik01 [15行]:エラー[63]" then "\r\n任意のキーを押してください" and CR LF after the key
-  EXPECT_EQ(window.written, "\r\nZubrik01 [15\x8Ds]:\x83G\x83\x89\x81[[63]" + std::string(texts::kWaitLine) + "\r\n");
+  EXPECT_EQ(window.written, "\r\nZubrik01 [15\x8Ds]:\x83G\x83\x89\x81[[63]" +
+                                std::string(texts::kWaitLine) + "\r\n");
   EXPECT_TRUE(window.events.empty());
 }
 

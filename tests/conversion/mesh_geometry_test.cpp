@@ -9,8 +9,8 @@
 
 #include "console/run_error.h"
 #include "conversion/extended_arithmetic.h"
-#include "textio/number_text.h"
 #include "support/run_errors.h"
+#include "textio/number_text.h"
 
 namespace zubrik::conversion {
 namespace {
@@ -37,9 +37,11 @@ struct Corner {
 };
 
 Corner corner_of(const StepConstants& s, int d12, int d34, int d5, int d6, int d7, int d8) {
-  return {corner_coordinate(first_level_latitude(digit(d12)), level_offset(digit(d5), s.second_level_latitude),
+  return {corner_coordinate(first_level_latitude(digit(d12)),
+                            level_offset(digit(d5), s.second_level_latitude),
                             level_offset(digit(d7), s.third_level_latitude)),
-          corner_coordinate(first_level_longitude(digit(d34)), level_offset(digit(d6), s.second_level_longitude),
+          corner_coordinate(first_level_longitude(digit(d34)),
+                            level_offset(digit(d6), s.second_level_longitude),
                             level_offset(digit(d8), s.third_level_longitude))};
 }
 
@@ -72,7 +74,8 @@ TEST(MeshCorner, WorkedExample53394611) {
   const double x = cell_edge(s.cell_longitude, 3, c.longitude);
   EXPECT_EQ(field(y), "  35.67666667");
   EXPECT_EQ(field(x), " 139.76625000");
-  const Point north_east = square_vertex(x, y, s.cell_longitude, s.cell_latitude, Vertex::north_east);
+  const Point north_east =
+      square_vertex(x, y, s.cell_longitude, s.cell_latitude, Vertex::north_east);
   EXPECT_EQ(field(north_east.longitude) + field(north_east.latitude), " 139.76750000  35.67750000");
 }
 
@@ -88,7 +91,8 @@ TEST(MeshCorner, AnEmptyMeshCodeGivesTheSquareAt100East) {
 
 TEST(MeshCorner, EightSecondLevelStepsSpanTheFirstLevelMesh) {
   const StepConstants s = step_constants();
-  EXPECT_EQ(field(corner_of(s, 53, 39, 8, 8, 0, 0).latitude), field(first_level_latitude(digit(53)) + 2.0 / 3));
+  EXPECT_EQ(field(corner_of(s, 53, 39, 8, 8, 0, 0).latitude),
+            field(first_level_latitude(digit(53)) + 2.0 / 3));
   EXPECT_EQ(field(corner_of(s, 53, 39, 8, 8, 0, 0).longitude), " 140.00000000");
 }
 
@@ -102,18 +106,24 @@ TEST(MeshCorner, CellsTileTheirSquare) {
     const Corner c = corner_of(s, code[0], code[1], code[2], code[3], code[4], code[5]);
     for (std::int16_t j = 0; j <= 9; ++j) {
       const double y = cell_edge(s.cell_latitude, j, c.latitude);
-      const Point north = square_vertex(c.longitude, y, s.cell_longitude, s.cell_latitude, Vertex::north_west);
-      const double next_row = j < 9 ? cell_edge(s.cell_latitude, static_cast<std::int16_t>(j + 1), c.latitude)
-                                    : square_vertex(c.longitude, c.latitude, 0, s.third_level_latitude,
-                                                    Vertex::north_west).latitude;
+      const Point north =
+          square_vertex(c.longitude, y, s.cell_longitude, s.cell_latitude, Vertex::north_west);
+      const double next_row =
+          j < 9 ? cell_edge(s.cell_latitude, static_cast<std::int16_t>(j + 1), c.latitude)
+                : square_vertex(c.longitude, c.latitude, 0, s.third_level_latitude,
+                                Vertex::north_west)
+                      .latitude;
       EXPECT_EQ(field(north.latitude), field(next_row)) << code[0] << code[1] << " row " << j;
     }
     for (std::int16_t k = 0; k <= 9; ++k) {
       const double x = cell_edge(s.cell_longitude, k, c.longitude);
-      const Point east = square_vertex(x, c.latitude, s.cell_longitude, s.cell_latitude, Vertex::south_east);
-      const double next_column = k < 9 ? cell_edge(s.cell_longitude, static_cast<std::int16_t>(k + 1), c.longitude)
-                                       : square_vertex(c.longitude, c.latitude, s.third_level_longitude, 0,
-                                                       Vertex::south_east).longitude;
+      const Point east =
+          square_vertex(x, c.latitude, s.cell_longitude, s.cell_latitude, Vertex::south_east);
+      const double next_column =
+          k < 9 ? cell_edge(s.cell_longitude, static_cast<std::int16_t>(k + 1), c.longitude)
+                : square_vertex(c.longitude, c.latitude, s.third_level_longitude, 0,
+                                Vertex::south_east)
+                      .longitude;
       EXPECT_EQ(field(east.longitude), field(next_column)) << code[0] << code[1] << " column " << k;
     }
   }
@@ -130,7 +140,7 @@ TEST(ExtendedArithmetic, TheCheckAfterEachOperation) {
   EXPECT_EQ(error_of([&] { divide(1, zero); }), 11);
   EXPECT_EQ(error_of([&] { divide(zero, zero); }), 5);
   EXPECT_EQ(error_of([&] { multiply(huge, huge); }), 6);
-  EXPECT_EQ(error_of([&] { store(huge); }), 6);  // too large for a double when stored
+  EXPECT_EQ(error_of([&] { store(huge); }), 6);          // too large for a double when stored
   EXPECT_EQ(error_of([&] { store(divide(1, 3)); }), 0);  // inexact is no error
   EXPECT_EQ(error_of([&] { store(divide(1e-4900L, 1e10L)); }), 0);  // nor underflow
 }

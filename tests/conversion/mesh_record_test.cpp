@@ -22,7 +22,8 @@ struct SubstringCase {
 
 TEST(Substring, CountsBytesFromOneAndEndsAtTheText) {
   const SubstringCase cases[] = {
-      {1, 3, "abc"}, {2, 3, "bcd"}, {6, 8, "f"}, {7, 1, ""}, {100, 1, ""}, {3, 0, ""}, {1, 6, "abcdef"},
+      {1, 3, "abc"}, {2, 3, "bcd"}, {6, 8, "f"},      {7, 1, ""},
+      {100, 1, ""},  {3, 0, ""},    {1, 6, "abcdef"},
   };
   for (const SubstringCase& c : cases) {
     EXPECT_EQ(substring("abcdef", c.position, c.length), c.bytes) << c.position << "," << c.length;
@@ -46,9 +47,15 @@ struct MeshDigits {
 
 MeshDigits digits_of(std::string_view record) {
   const std::string_view code = substring(record, kMeshCodePosition, kMeshCodeLength);
-  auto digit = [&](std::int32_t position) { return text_to_number(substring(code, position, 1)).value; };
-  return {text_to_number(left_part(code, 2)).value, text_to_number(substring(code, 3, 2)).value,
-          digit(5), digit(6), digit(7), digit(8)};
+  auto digit = [&](std::int32_t position) {
+    return text_to_number(substring(code, position, 1)).value;
+  };
+  return {text_to_number(left_part(code, 2)).value,
+          text_to_number(substring(code, 3, 2)).value,
+          digit(5),
+          digit(6),
+          digit(7),
+          digit(8)};
 }
 
 TEST(MeshCode, DigitValues) {

@@ -30,14 +30,22 @@ struct AreaCase {
 
 TEST(AreaField, DecodesTheFieldsOperatorsMeet) {
   const AreaCase cases[] = {
-      {"     12", 12},  {"   12.5", 12},  {"   13.5", 14},  {"  -12.5", -12},
-      {"    0.5", 0},   {"    1.5", 2},   {"  1 234", 1},   {"  1,234", 1},
-      {"12abc  ", 12},  {"   +.5 ", 0},   {"  - 5  ", 0},   {"    ABC", 0},
-      {"       ", 0},   {"  &H1F ", 31},  {"  &o17 ", 15},  {" &HFFFF", 65535},
-      {"  &H   ", 0},   {"  &17  ", 0},   {"1.5E+01", 15},  {"2.5E+00", 2},
-      {"1.25D+1", 12},  {"99999E4", 999990016},           {"", 0},
-      {"  12", 12},     {"\t12", 0},      {"-.", 0},        {". 5", 0},
-      {"&HG", 0},       {"&O8", 0},       {"&H", 0},        {"0001200", 1200},
+      {"     12", 12},   {"   12.5", 12},
+      {"   13.5", 14},   {"  -12.5", -12},
+      {"    0.5", 0},    {"    1.5", 2},
+      {"  1 234", 1},    {"  1,234", 1},
+      {"12abc  ", 12},   {"   +.5 ", 0},
+      {"  - 5  ", 0},    {"    ABC", 0},
+      {"       ", 0},    {"  &H1F ", 31},
+      {"  &o17 ", 15},   {" &HFFFF", 65535},
+      {"  &H   ", 0},    {"  &17  ", 0},
+      {"1.5E+01", 15},   {"2.5E+00", 2},
+      {"1.25D+1", 12},   {"99999E4", 999990016},
+      {"", 0},           {"  12", 12},
+      {"\t12", 0},       {"-.", 0},
+      {". 5", 0},        {"&HG", 0},
+      {"&O8", 0},        {"&H", 0},
+      {"0001200", 1200},
   };
   for (const AreaCase& c : cases) {
     EXPECT_EQ(area_value(c.field), c.value) << "[" << c.field << "]";
@@ -66,7 +74,7 @@ TEST(TextToNumber, PrecisionClasses) {
       {"1.5", Precision::single, 1.5},
       {"0.1", Precision::single, static_cast<float>(0.1)},
       {"1.234567", Precision::single, static_cast<float>(1.234567)},
-      {"1.2345678", Precision::double_precision, 1.2345678},  // 8 significant digits
+      {"1.2345678", Precision::double_precision, 1.2345678},    // 8 significant digits
       {"0.10000", Precision::single, static_cast<float>(0.1)},  // 5 significant digits
       {"0.10000000", Precision::double_precision, 0.1},         // trailing zeros count
       {"12!", Precision::single, 12},
@@ -97,8 +105,8 @@ TEST(TextToNumber, PrecisionClasses) {
 }
 
 TEST(TextToNumber, ValuesTooLargeForTheirClassAreError6) {
-  for (const char* text : {"1E39", "1D309", "400000000000000000000000000000000000000!",
-                           "1E512", "1D-512", "1e100", "1E40000000000000000000"}) {
+  for (const char* text : {"1E39", "1D309", "400000000000000000000000000000000000000!", "1E512",
+                           "1D-512", "1e100", "1E40000000000000000000"}) {
     EXPECT_EQ(error_of([&] { text_to_number(text); }), 6) << text;
   }
   // Without an exponent letter or mark, a value too large for a single becomes a double.
@@ -108,7 +116,8 @@ TEST(TextToNumber, ValuesTooLargeForTheirClassAreError6) {
 
 TEST(TextToNumber, KeepsTwentyEightSignificantDigits) {
   // Digits beyond the 28th still move the point before it, and are ignored after it.
-  EXPECT_EQ(text_to_number("123456789012345678901234567890").value, 1.2345678901234567890123456789e29);
+  EXPECT_EQ(text_to_number("123456789012345678901234567890").value,
+            1.2345678901234567890123456789e29);
   EXPECT_EQ(text_to_number("1.00000000000000000000000000009").value, 1.0);
   // Zeros before the first significant digit only move the point.
   EXPECT_EQ(text_to_number("0." + std::string(600, '0') + "1D599").value, 0.01);
@@ -150,9 +159,17 @@ struct RoundingCase {
 
 TEST(Rounding, HalfEvenAndHalfAway) {
   const RoundingCase cases[] = {
-      {2.5, 2, 3},   {3.5, 4, 4},     {-2.5, -2, -3}, {-3.5, -4, -4},
-      {0.5, 0, 1},   {-0.5, 0, -1},   {1.4999, 1, 1}, {0, 0, 0},
-      {32767.4, 32767, 32767}, {-32768.4, -32768, -32768}, {-32768.5, -32768, -32769},
+      {2.5, 2, 3},
+      {3.5, 4, 4},
+      {-2.5, -2, -3},
+      {-3.5, -4, -4},
+      {0.5, 0, 1},
+      {-0.5, 0, -1},
+      {1.4999, 1, 1},
+      {0, 0, 0},
+      {32767.4, 32767, 32767},
+      {-32768.4, -32768, -32768},
+      {-32768.5, -32768, -32769},
   };
   for (const RoundingCase& c : cases) {
     const Number n{c.value, Precision::double_precision};

@@ -161,7 +161,8 @@ const std::vector<std::string> kOutputSuffixes = {".mif", ".mid", "_2.mif", "_2.
 std::string name_with(const std::string& suffix) { return std::string(kBaseName) + suffix; }
 
 std::size_t first_difference(const std::string& a, const std::string& b) {
-  return static_cast<std::size_t>(std::mismatch(a.begin(), a.end(), b.begin(), b.end()).first - a.begin());
+  return static_cast<std::size_t>(std::mismatch(a.begin(), a.end(), b.begin(), b.end()).first -
+                                  a.begin());
 }
 
 // The work folder holds the input file (when there was one) and exactly the output files
@@ -235,7 +236,10 @@ std::vector<RunCase> record_cases() {
   });
 
   return {
-      {"one_record_with_one_land_cell", one_cell, "5", kCompleted,
+      {"one_record_with_one_land_cell",
+       one_cell,
+       "5",
+       kCompleted,
        {{".mif", kLayerPreamble +
                      "Columns 5 \r\n"
                      "  A Integer\r\n"
@@ -249,7 +253,10 @@ std::vector<RunCase> record_cases() {
         {".mid", " 120 , 0 , 35 , 4 , 1005 \r\n" + kEndOfFile},
         {"_2.mif", kCellHeader + kCell53394611Row2Column3 + kEndOfFile},
         {"_2.mid", "\"7\"\r\n" + kEndOfFile}}},
-      {"blank_lower_case_short_and_all_sea_records", mixed, "2", kCompleted,
+      {"blank_lower_case_short_and_all_sea_records",
+       mixed,
+       "2",
+       kCompleted,
        {{".mif", kLayerPreamble +
                      "Columns 2 \r\n"
                      "  A Integer\r\n"
@@ -257,23 +264,28 @@ std::vector<RunCase> record_cases() {
                      "Data\r\n"
                      "\r\n" +
                      kSquare53394611 + kSquare09001100 + kSquare53394600 + kEndOfFile},
-        {".mid", " 7 ,-5 \r\n"
-                 " 1234567 , 0 \r\n"
-                 " 3 , 4 \r\n" +
-                     kEndOfFile},
+        {".mid",
+         " 7 ,-5 \r\n"
+         " 1234567 , 0 \r\n"
+         " 3 , 4 \r\n" +
+             kEndOfFile},
         {"_2.mif", kCellHeader + kCell53394611Row0Column0 + kCell53394611Row9Column9 +
                        kCell09001100Row9Column8 + kCell09001100Row9Column9 + kEndOfFile},
-        {"_2.mid", "\" \"\r\n"
-                   "\"f\"\r\n"
-                   "\"\"\r\n"
-                   "\"\"\r\n" +
-                       kEndOfFile}}},
+        {"_2.mid",
+         "\" \"\r\n"
+         "\"f\"\r\n"
+         "\"\"\r\n"
+         "\"\"\r\n" +
+             kEndOfFile}}},
   };
 }
 
 std::vector<RunCase> input_file_cases() {
   return {
-      {"header_line_only", mesh_file({}), "2", kCompleted,
+      {"header_line_only",
+       mesh_file({}),
+       "2",
+       kCompleted,
        {{".mif", kLayerPreamble +
                      "Columns 2 \r\n"
                      "  A Integer\r\n"
@@ -303,7 +315,12 @@ std::vector<RunCase> item_count_cases() {
   // With -3 items the cell block is bytes 5 to 104: over the municipality code, the mesh
   // code (letters, so the square is at 100 E, 0 N), the blanks and the one area field.
   // Bytes 4 and 105 are not "F" either, and must not be taken.
-  const std::string shifted_record = "000wx" "FFFFFFFF" "FFFFF" "FFFFFFF" + std::string(78, 'F') + "yz";
+  const std::string shifted_record =
+      "000wx"
+      "FFFFFFFF"
+      "FFFFF"
+      "FFFFFFF" +
+      std::string(78, 'F') + "yz";
   const std::string shifted_block = mesh_file({shifted_record});
   const std::string shifted_twice = mesh_file({shifted_record, shifted_record});
 
@@ -311,7 +328,10 @@ std::vector<RunCase> item_count_cases() {
   const std::string last_named_column = column_lines(190) + "  \xFF Integer\r\n";
 
   return {
-      {"0", no_items, "0", kCompleted,
+      {"0",
+       no_items,
+       "0",
+       kCompleted,
        {{".mif", kLayerPreamble +
                      "Columns 0 \r\n"
                      "  A Integer\r\n"
@@ -321,7 +341,10 @@ std::vector<RunCase> item_count_cases() {
         {".mid", " 42 \r\n" + kEndOfFile},
         {"_2.mif", kCellHeader + kCell53394611Row2Column3 + kEndOfFile},
         {"_2.mid", "\"7\"\r\n" + kEndOfFile}}},
-      {"minus_3", shifted_block, "-3", kCompleted,
+      {"minus_3",
+       shifted_block,
+       "-3",
+       kCompleted,
        {{".mif", kLayerPreamble +
                      "Columns-3 \r\n"
                      "  A Integer\r\n"
@@ -329,13 +352,17 @@ std::vector<RunCase> item_count_cases() {
                      "\r\n" +
                      kSquareOfLetters + kEndOfFile},
         {".mid", " 0 \r\n" + kEndOfFile},
-        {"_2.mif", kCellHeader + kCellOfLettersRow0Column0 + kCellOfLettersRow9Column9 + kEndOfFile},
-        {"_2.mid", "\"x\"\r\n"
-                   "\"y\"\r\n" +
-                       kEndOfFile}}},
+        {"_2.mif",
+         kCellHeader + kCellOfLettersRow0Column0 + kCellOfLettersRow9Column9 + kEndOfFile},
+        {"_2.mid",
+         "\"x\"\r\n"
+         "\"y\"\r\n" +
+             kEndOfFile}}},
       // The first cell would sit at byte -2: the first record's square and row are out,
       // the second record is never read.
-      {"minus_4", shifted_twice, "-4",
+      {"minus_4",
+       shifted_twice,
+       "-4",
        kOpening + kPreparing + kProcessing + reported("Zubrik01 [88行]:エラー[5]"),
        {{".mif", kLayerPreamble +
                      "Columns-4 \r\n"
@@ -346,25 +373,32 @@ std::vector<RunCase> item_count_cases() {
         {".mid", " 0 \r\n" + kEndOfFile},
         {"_2.mif", kCellHeader + kEndOfFile},
         {"_2.mid", kEndOfFile}}},
-      {"191", header_only, "191", kCompleted,
-       {{".mif", kLayerPreamble + "Columns 191 \r\n" + last_named_column + "Data\r\n\r\n" + kEndOfFile},
+      {"191",
+       header_only,
+       "191",
+       kCompleted,
+       {{".mif",
+         kLayerPreamble + "Columns 191 \r\n" + last_named_column + "Data\r\n\r\n" + kEndOfFile},
         {".mid", kEndOfFile},
         {"_2.mif", kCellHeader + kEndOfFile},
         {"_2.mid", kEndOfFile}}},
       // Item 192 has no name byte: its column line stops after its two blanks.
-      {"192", header_only, "192",
+      {"192",
+       header_only,
+       "192",
        kOpening + kPreparing + reported("Zubrik01 [27行]:エラー[5]"),
        {{".mif", kLayerPreamble + "Columns 192 \r\n" + last_named_column + "  " + kEndOfFile}}},
       // The cell block start no longer fits 16 bits: the run stops before the first
       // progress line.
-      {"4678", header_only, "4678",
-       reported("Zubrik01 [6行]:エラー[6]"), {}},
+      {"4678", header_only, "4678", reported("Zubrik01 [6行]:エラー[6]"), {}},
   };
 }
 
 INSTANTIATE_TEST_SUITE_P(Records, ConversionRun, ::testing::ValuesIn(record_cases()), case_name);
-INSTANTIATE_TEST_SUITE_P(InputFile, ConversionRun, ::testing::ValuesIn(input_file_cases()), case_name);
-INSTANTIATE_TEST_SUITE_P(ItemCount, ConversionRun, ::testing::ValuesIn(item_count_cases()), case_name);
+INSTANTIATE_TEST_SUITE_P(InputFile, ConversionRun, ::testing::ValuesIn(input_file_cases()),
+                         case_name);
+INSTANTIATE_TEST_SUITE_P(ItemCount, ConversionRun, ::testing::ValuesIn(item_count_cases()),
+                         case_name);
 
 // --- An output file that is already there --------------------------------------------
 
@@ -391,8 +425,10 @@ TEST_P(ExistingOutputFile, StopsItsOpeningStepAndIsLeftAsItWas) {
   };
 
   ScratchFolder folder;
-  const std::string mesh = mesh_file({record_bytes(
-      {.mesh_code = "53394611", .area_values = {1}, .cell_codes = cell_codes('F', {{0, 0, '1'}})})});
+  const std::string mesh =
+      mesh_file({record_bytes({.mesh_code = "53394611",
+                               .area_values = {1},
+                               .cell_codes = cell_codes('F', {{0, 0, '1'}})})});
   write_file_bytes(folder / name_with(".txt"), mesh);
   const std::string existing_name = name_with(kOutputSuffixes[existing.output]);
   write_file_bytes(folder / existing_name, earlier_run);
@@ -445,7 +481,9 @@ TEST(ConsoleTranscript, RejectedItemCountIsAskedAgainUntilAccepted) {
                                         kItemCountQuestion + "\n" + kRetry +     //
                                         kItemCountQuestion + "3\n" + kCompleted);
   EXPECT_EQ(file_bytes(folder / "L03_62M_47.mif"),
-            kLayerPreamble + "Columns 3 \r\n  A Integer\r\n  B Integer\r\n  C Integer\r\nData\r\n\r\n" + kEndOfFile);
+            kLayerPreamble +
+                "Columns 3 \r\n  A Integer\r\n  B Integer\r\n  C Integer\r\nData\r\n\r\n" +
+                kEndOfFile);
 }
 
 // When the answers run out the window counts as closed: the run ends where it waits,
@@ -478,16 +516,23 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         EndOfAnswers{"before_the_base_name", "", kBaseNameQuestion + "\n", {}},
         EndOfAnswers{"inside_the_base_name", "L03_62M", kBaseNameQuestion + "L03_62M\n", {}},
-        EndOfAnswers{"before_the_item_count", "L03_62M_47\n",
-                     kBaseNameQuestion + "L03_62M_47\n" + kItemCountQuestion + "\n", {}},
-        EndOfAnswers{"before_the_closing_answer", "L03_62M_47\n1\n", answered("1") + kCompleted,
-                     {{".mif", kLayerPreamble + "Columns 1 \r\n  A Integer\r\nData\r\n\r\n" + kEndOfFile},
-                      {".mid", kEndOfFile},
-                      {"_2.mif", kCellHeader + kEndOfFile},
-                      {"_2.mid", kEndOfFile}}},
+        EndOfAnswers{"before_the_item_count",
+                     "L03_62M_47\n",
+                     kBaseNameQuestion + "L03_62M_47\n" + kItemCountQuestion + "\n",
+                     {}},
+        EndOfAnswers{
+            "before_the_closing_answer",
+            "L03_62M_47\n1\n",
+            answered("1") + kCompleted,
+            {{".mif", kLayerPreamble + "Columns 1 \r\n  A Integer\r\nData\r\n\r\n" + kEndOfFile},
+             {".mid", kEndOfFile},
+             {"_2.mif", kCellHeader + kEndOfFile},
+             {"_2.mid", kEndOfFile}}},
         // In a report's key wait: the wait line is the last thing shown.
-        EndOfAnswers{"before_the_key_of_a_report", "L03_62M_47\n4678\n",
-                     answered("4678") + "\nZubrik01 [6行]:エラー[6]\n任意のキーを押してください\n", {}}),
+        EndOfAnswers{"before_the_key_of_a_report",
+                     "L03_62M_47\n4678\n",
+                     answered("4678") + "\nZubrik01 [6行]:エラー[6]\n任意のキーを押してください\n",
+                     {}}),
     [](const ::testing::TestParamInfo<EndOfAnswers>& info) { return info.param.name; });
 
 }  // namespace

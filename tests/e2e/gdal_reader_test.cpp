@@ -50,7 +50,8 @@ Listing parse_listing(const std::string& text) {
     } else if (line.rfind("  POLYGON", 0) == 0 || line.rfind("  MULTIPOLYGON", 0) == 0) {
       listing.features.back().geometry = std::string(line.substr(2));
     } else if (const std::size_t open = line.find(" ("), equals = line.find(") = ");
-               line.rfind("  ", 0) == 0 && open != std::string_view::npos && equals != std::string_view::npos) {
+               line.rfind("  ", 0) == 0 && open != std::string_view::npos &&
+               equals != std::string_view::npos) {
       listing.features.back().values[std::string(line.substr(2, open - 2))] =
           std::string(line.substr(equals + 4));
     }
@@ -61,7 +62,8 @@ Listing parse_listing(const std::string& text) {
 class GdalReader : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!find_on_path("ogrinfo")) GTEST_SKIP() << "ogrinfo (GDAL, Debian package gdal-bin) is not on PATH";
+    if (!find_on_path("ogrinfo"))
+      GTEST_SKIP() << "ogrinfo (GDAL, Debian package gdal-bin) is not on PATH";
     sample_ = file_bytes(sample_file());
     std::filesystem::copy_file(sample_file(), folder_ / "L03_62M_47.txt");
     const ProgramResult conversion = run_converter(folder_, "L03_62M_47\n15\n\n");
@@ -87,11 +89,13 @@ TEST_F(GdalReader, AreaLayerHasOneIntegerFeaturePerRecordWithItsAreas) {
   EXPECT_NE(layer.summary.find("\nFeature Count: 100\n"), std::string::npos) << layer.summary;
   for (const char column : kAreaColumns) {
     EXPECT_NE(layer.summary.find("\n" + std::string(1, column) + ": Integer ("), std::string::npos)
-        << "column " << column << " in\n" << layer.summary;
+        << "column " << column << " in\n"
+        << layer.summary;
   }
   // The 100 squares tile second-level mesh 392725: 127.625 to 127.75 E, 26 1/6 to 26.25 N.
   EXPECT_NE(layer.summary.find("Extent: (127.625000, 26.166667) - (127.750000, 26.250000)"),
-            std::string::npos) << layer.summary;
+            std::string::npos)
+      << layer.summary;
 
   ASSERT_EQ(layer.features.size(), records.size());
   EXPECT_EQ(layer.features.front().geometry,
@@ -121,7 +125,8 @@ TEST_F(GdalReader, CellLayerHasOneStringFeaturePerLandCellInRecordOrder) {
   const Listing layer = read_layer({"ogrinfo", "-ro", "-al", "-geom=NO", "L03_62M_47_2.mif"});
 
   EXPECT_NE(layer.summary.find("\nFeature Count: " + std::to_string(land_codes.size()) + "\n"),
-            std::string::npos) << layer.summary;
+            std::string::npos)
+      << layer.summary;
   EXPECT_NE(layer.summary.find("\ncode: String ("), std::string::npos) << layer.summary;
   std::vector<std::string> read_codes;
   for (const Feature& feature : layer.features) read_codes.push_back(value_of(feature, "code"));
@@ -133,9 +138,10 @@ TEST_F(GdalReader, FirstLandCellReadsAsItsSquare) {
 
   ASSERT_EQ(layer.features.size(), 1u);
   // The first land cell of the sample: record 4 (mesh 39272503), row 0, column 3.
-  EXPECT_EQ(layer.features[0].geometry,
-            "POLYGON ((127.66625 26.16666667,127.6675 26.16666667,127.6675 26.1675,127.66625 26.1675,"
-            "127.66625 26.16666667))");
+  EXPECT_EQ(
+      layer.features[0].geometry,
+      "POLYGON ((127.66625 26.16666667,127.6675 26.16666667,127.6675 26.1675,127.66625 26.1675,"
+      "127.66625 26.16666667))");
 }
 
 }  // namespace

@@ -57,9 +57,11 @@ std::vector<std::string> child_environment(const ScratchFolder& folder) {
   std::vector<std::string> environment;
   for (char** entry = environ; *entry != nullptr; ++entry) {
     const std::string_view text(*entry);
-    const bool overridden = std::any_of(replaced.begin(), replaced.end(), [&](const std::string& r) {
-      return text.substr(0, text.find('=') + 1) == std::string_view(r).substr(0, r.find('=') + 1);
-    });
+    const bool overridden =
+        std::any_of(replaced.begin(), replaced.end(), [&](const std::string& r) {
+          return text.substr(0, text.find('=') + 1) ==
+                 std::string_view(r).substr(0, r.find('=') + 1);
+        });
     if (!overridden) environment.emplace_back(text);
   }
   environment.insert(environment.end(), replaced.begin(), replaced.end());
@@ -161,8 +163,9 @@ ProgramResult run_program(const ScratchFolder& folder, const std::vector<std::st
     return result;
   }
   if (child == 0) {
-    become_program(program.c_str(), argv.data(), envp.data(), directory.c_str(), input_pipe.read_end,
-                   output_pipe.write_end, error_pipe.write_end, exec_pipe.write_end);
+    become_program(program.c_str(), argv.data(), envp.data(), directory.c_str(),
+                   input_pipe.read_end, output_pipe.write_end, error_pipe.write_end,
+                   exec_pipe.write_end);
   }
   ::setpgid(child, child);  // also here, so the group exists whichever side runs first
   close_fd(input_pipe.read_end);
@@ -184,7 +187,8 @@ ProgramResult run_program(const ScratchFolder& folder, const std::vector<std::st
 
   const Clock::time_point deadline = Clock::now() + timeout;
   auto time_left_ms = [&] {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
     return static_cast<int>(std::max<std::int64_t>(0, left.count()));
   };
 
@@ -286,13 +290,15 @@ std::string record_bytes(const MeshRecord& record) {
 
 std::string cell_codes(char fill, std::initializer_list<CellCode> exceptions) {
   std::string codes(100, fill);
-  for (const CellCode& cell : exceptions) codes[static_cast<std::size_t>(cell.row * 10 + cell.column)] = cell.code;
+  for (const CellCode& cell : exceptions)
+    codes[static_cast<std::size_t>(cell.row * 10 + cell.column)] = cell.code;
   return codes;
 }
 
 std::string mesh_file(const std::vector<std::string>& records) {
   // "土地利用細分メッシュ" in Shift_JIS: the header line is read and never looked at.
-  std::string bytes = "L03-b \x93\x79\x92\x6e\x97\x98\x97\x70\x8d\xd7\x95\xaa\x83\x81\x83\x62\x83\x56\x83\x85\r\n";
+  std::string bytes =
+      "L03-b \x93\x79\x92\x6e\x97\x98\x97\x70\x8d\xd7\x95\xaa\x83\x81\x83\x62\x83\x56\x83\x85\r\n";
   for (const std::string& record : records) bytes += record + "\r\n";
   return bytes + "\x1a";
 }

@@ -75,9 +75,10 @@ TEST(WriteCalls, OnePerPrintItemAndOneForTheEndOfFileByte) {
   ScratchFolder folder;
   write_file_bytes(folder / "L03_62M_47.txt", mesh_file(records));
   const std::string log_path = (folder.home() / "strace.log").string();
-  const ProgramResult result =
-      run_program(folder, {"strace", "-f", "-s", "0", "-e", "trace=write,openat", "-o", log_path, ZUBRIK_BINARY},
-                  "L03_62M_47\n15\n\n");
+  const ProgramResult result = run_program(
+      folder,
+      {"strace", "-f", "-s", "0", "-e", "trace=write,openat", "-o", log_path, ZUBRIK_BINARY},
+      "L03_62M_47\n15\n\n");
   ASSERT_EQ(result.exit_code, 0) << result.standard_error;
 
   // Write calls, for N = 15 items, R = 10 records and C land cells:

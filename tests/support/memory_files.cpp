@@ -19,8 +19,7 @@ host::HostResult<T> refused(host::SystemError error) {
 
 }  // namespace
 
-void MemoryFiles::refuse_next(Request request, std::uint32_t windows_code,
-                              std::int32_t host_code) {
+void MemoryFiles::refuse_next(Request request, std::uint32_t windows_code, std::int32_t host_code) {
   refusals_[request] = host::SystemError{windows_code, host_code};
 }
 

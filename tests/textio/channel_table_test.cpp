@@ -94,7 +94,8 @@ TEST(ChannelOpen, ChecksRunInTheirOrder) {
     ch.open_input("kept\r\n");
     for (const OpenCase& c : cases) {
       ch.host.requested.clear();
-      const std::optional<RunError> error = raised([&] { ch.table.open(c.channel, c.name, c.mode); });
+      const std::optional<RunError> error =
+          raised([&] { ch.table.open(c.channel, c.name, c.mode); });
       ASSERT_TRUE(error.has_value()) << c.what;
       EXPECT_EQ(error->number, c.error) << c.what << ", drives " << drives;
       EXPECT_EQ(ch.host.requested.size(), c.reaches_host ? 1u : 0u) << c.what;
@@ -157,11 +158,10 @@ struct DriveCase {
 
 TEST(ChannelOpen, DriveNumbersBecomeLettersOnlyWhenTheHostHasDrives) {
   const DriveCase cases[] = {
-      {"2:x.txt", "C:x.txt"},   {"0:x", "A:x"},         {"25:y", "Z:y"},
-      {"02:x", "C:x"},          {"12b:x", "M:x"},       {"2:", "C:"},
-      {"2:x:y", "C:x:y"},       {"2a:x", "2a:x"},       {"2-:x", "2-:x"},
-      {"c:x", "c:x"},
-      {"Z:x", "Z:x"},           {"x.txt", "x.txt"},     {"COM1", "COM1"},
+      {"2:x.txt", "C:x.txt"}, {"0:x", "A:x"}, {"25:y", "Z:y"},    {"02:x", "C:x"},
+      {"12b:x", "M:x"},       {"2:", "C:"},   {"2:x:y", "C:x:y"}, {"2a:x", "2a:x"},
+      {"2-:x", "2-:x"},       {"c:x", "c:x"}, {"Z:x", "Z:x"},     {"x.txt", "x.txt"},
+      {"COM1", "COM1"},
   };
   for (const bool drives : {false, true}) {
     Channels ch(drives);
@@ -175,9 +175,9 @@ TEST(ChannelOpen, DriveNumbersBecomeLettersOnlyWhenTheHostHasDrives) {
 }
 
 TEST(ChannelOpen, TextBeforeTheColonThatIsNoDriveIsError5) {
-  const char* names[] = {"26:x",  "99:x", "100:x", "99999999999999999999:x", "COM1:x.txt",
-                         "COM5:", "LPT4:", ":x",   "ab:x",                   "a2:x",
-                         "-1:x",  " 2:x"};
+  const char* names[] = {"26:x",       "99:x",  "100:x", "99999999999999999999:x",
+                         "COM1:x.txt", "COM5:", "LPT4:", ":x",
+                         "ab:x",       "a2:x",  "-1:x",  " 2:x"};
   for (const bool drives : {false, true}) {
     Channels ch(drives);
     for (const char* name : names) {
@@ -292,7 +292,11 @@ TEST(ChannelRead, LinesAsTheConversionReadsThem) {
       {"empty lines", "\r\n\r\n\r", {"", "", ""}},
       {"NUL dropped", "a\0b\0\r\n\0"s, {"ab", ""}},
       {"NUL as the last byte", "a\r\nb\0"s, {"a", "b"}},
-      {"0x1A inside a line", "a\x1A" "b\r\n", {"a\x1A" "b"}},
+      {"0x1A inside a line",
+       "a\x1A"
+       "b\r\n",
+       {"a\x1A"
+        "b"}},
       {"0x1A at a line start", "\x1A\r\n", {"\x1A"}},
       {"0x1A after the last line end", "a\r\nb\r\n\x1A", {"a", "b"}},
       {"two 0x1A: only the last is the end", "a\r\n\x1A\x1A", {"a", "\x1A"}},
@@ -369,15 +373,20 @@ TEST(ChannelRead, LinesAcrossTheReadBlockBoundary) {
   const std::string first = repeated(32760, 'x');
   const std::string crossing = repeated(100, 'y');
   const LinesCase cases[] = {
-      {"a line across the boundary", first + "\r\n" + crossing + "\r\nz\r\n", {first, crossing, "z"}},
-      {"CR ends the block, LF begins the next", repeated(kLongestLine) + "\r\nnext\r\n",
+      {"a line across the boundary",
+       first + "\r\n" + crossing + "\r\nz\r\n",
+       {first, crossing, "z"}},
+      {"CR ends the block, LF begins the next",
+       repeated(kLongestLine) + "\r\nnext\r\n",
        {repeated(kLongestLine), "next"}},
-      {"CR ends the block, no LF follows", repeated(kLongestLine) + "\rnext\r\n",
+      {"CR ends the block, no LF follows",
+       repeated(kLongestLine) + "\rnext\r\n",
        {repeated(kLongestLine), "next"}},
       {"CR ends the block and the file", repeated(kLongestLine) + "\r", {repeated(kLongestLine)}},
       {"0x1A alone in the next block", repeated(32766) + "\r\n\x1A", {repeated(32766)}},
       {"one ordinary byte in the next block", repeated(32766) + "\r\nX", {repeated(32766), "X"}},
-      {"NUL at the end of the block", "x\r\n" + repeated(32764) + "\0b\r\n"s,
+      {"NUL at the end of the block",
+       "x\r\n" + repeated(32764) + "\0b\r\n"s,
        {"x", repeated(32764) + "b"}},
   };
   for (const LinesCase& c : cases) {
@@ -395,7 +404,8 @@ TEST(ChannelRead, ManyBlocksOfMixedLines) {
   std::string bytes;
   std::vector<std::string> lines;
   for (int i = 0; bytes.size() < 5 * kReadBlockSize; ++i) {
-    lines.push_back(repeated(static_cast<std::size_t>(i * 37 % 997), static_cast<char>('a' + i % 26)));
+    lines.push_back(
+        repeated(static_cast<std::size_t>(i * 37 % 997), static_cast<char>('a' + i % 26)));
     bytes += lines.back() + (i % 3 == 0 ? "\r" : "\r\n");
   }
   Channels ch;
@@ -492,7 +502,9 @@ TEST(ChannelEndTest, FileGrowingAfterOpening) {
     Channels ch;  // a 0x1A behind the old size is at least the last byte by it
     ch.open_input("ab\r\nc");
     EXPECT_EQ(ch.read_line(), "ab");
-    ch.host.grow("in.txt", "\x1A" "d\r\n");
+    ch.host.grow("in.txt",
+                 "\x1A"
+                 "d\r\n");
     EXPECT_EQ(ch.read_line(), "c");
     EXPECT_TRUE(ch.table.at_end(1));
   }

@@ -28,9 +28,8 @@ TEST(ErrorTranslation, ListedCodes) {
 }
 
 TEST(ErrorTranslation, UnlistedCodesAre27) {
-  const std::uint32_t unlisted[] = {0,   6,    7,    9,    13,   22,   31,         35,
-                                    38,  40,   64,   81,   109,  114,  184,        1154,
-                                    1156, 1921, 0x10002, 0xFFFFFFFFu};
+  const std::uint32_t unlisted[] = {0,  6,  7,   9,   13,  22,   31,   35,   38,      40,
+                                    64, 81, 109, 114, 184, 1154, 1156, 1921, 0x10002, 0xFFFFFFFFu};
   for (const std::uint32_t code : unlisted) {
     EXPECT_EQ(translate_system_error(code), 27) << code;
   }

@@ -62,17 +62,17 @@ struct DigitCase {
 
 TEST(DecimalDigits, RetainsNDigitsRoundingOnDigitNPlusOne) {
   const DigitCase cases[] = {
-      {123.0, -1, "", 2},        // nothing retained
-      {4.9, 0, "", 0},           // n = 0: a first digit below 5 leaves nothing
-      {5.0, 0, "1", 1},          // n = 0: 5 or more gives 1 one place up
+      {123.0, -1, "", 2},  // nothing retained
+      {4.9, 0, "", 0},     // n = 0: a first digit below 5 leaves nothing
+      {5.0, 0, "1", 1},    // n = 0: 5 or more gives 1 one place up
       {0.07, 0, "1", -1},
-      {1.25, 2, "13", 0},        // the deciding digit is 5 exactly: away from zero
-      {1.35, 2, "14", 0},        // 1.350000000000000088...
-      {1.5, 6, "15", 0},         // trailing zeros are not retained
-      {999.6, 3, "1", 3},        // carry out of the first digit
+      {1.25, 2, "13", 0},  // the deciding digit is 5 exactly: away from zero
+      {1.35, 2, "14", 0},  // 1.350000000000000088...
+      {1.5, 6, "15", 0},   // trailing zeros are not retained
+      {999.6, 3, "1", 3},  // carry out of the first digit
       {999.4, 3, "999", 2},
       {0.05, 1, "5", -2},
-      {-0.05, 1, "5", -2},       // the sign plays no part
+      {-0.05, 1, "5", -2},  // the sign plays no part
       {1e300, 3, "1", 300},
       {1e-300, 3, "1", -300},
       {DBL_MAX, 15, "179769313486232", 308},
@@ -99,7 +99,7 @@ TEST(NumberText, FreeFormText) {
       {1.5e-10, " .00000000015"},
       {0.03125, " .03125"},
       {1e-15, " .000000000000001"},  // 15 digits after the point, the most in this form
-      {1234.0, " 1234"},  // integers as plain digits
+      {1234.0, " 1234"},             // integers as plain digits
       {2147483647.0, " 2147483647"},
       {-2147483648.0, "-2147483648"},
       {1e14, " 100000000000000"},
@@ -125,9 +125,13 @@ TEST(NumberText, IntegerText) {
     std::int32_t value;
     const char* text;
   } cases[] = {
-      {123, " 123 "},  {-5, "-5 "},     {0, " 0 "},
-      {2147483647, " 2147483647 "},     {-2147483648, "-2147483648 "},
-      {-32768, "-32768 "},              {32767, " 32767 "},
+      {123, " 123 "},
+      {-5, "-5 "},
+      {0, " 0 "},
+      {2147483647, " 2147483647 "},
+      {-2147483648, "-2147483648 "},
+      {-32768, "-32768 "},
+      {32767, " 32767 "},
       {1000000000, " 1000000000 "},
   };
   for (const auto& c : cases) EXPECT_EQ(integer(c.value), c.text) << c.value;
@@ -178,11 +182,11 @@ TEST(PictureField, ValuesTooSmallForTheEighthDecimal) {
 // [1, 10) divides exactly and the digit rule sees the tie itself.
 TEST(PictureField, TiesAtTheNinthDecimalRoundAwayFromZero) {
   expect_fields({
-      {257.0 / 512, "   0.50195313"},       // 0.501953125
-      {513.0 / 512, "   1.00195313"},       // 1.001953125
-      {5125.0 / 512, "  10.00976563"},      // 10.009765625
-      {51225.0 / 512, " 100.04882813"},     // 100.048828125
-      {512125.0 / 512, "1000.24414063"},    // 1000.244140625
+      {257.0 / 512, "   0.50195313"},     // 0.501953125
+      {513.0 / 512, "   1.00195313"},     // 1.001953125
+      {5125.0 / 512, "  10.00976563"},    // 10.009765625
+      {51225.0 / 512, " 100.04882813"},   // 100.048828125
+      {512125.0 / 512, "1000.24414063"},  // 1000.244140625
       {-257.0 / 512, "  -0.50195313"},
       {-513.0 / 512, "  -1.00195313"},
       {-51225.0 / 512, "-100.04882813"},
@@ -322,8 +326,8 @@ std::vector<std::string> exact_fields(double v, long double slack) {
       continue;
     }
     char text[32];
-    std::snprintf(text, sizeof text, "%*s%s%llu.%08llu", room - width, "",
-                  negative ? "-" : "", static_cast<unsigned long long>(integer_part),
+    std::snprintf(text, sizeof text, "%*s%s%llu.%08llu", room - width, "", negative ? "-" : "",
+                  static_cast<unsigned long long>(integer_part),
                   static_cast<unsigned long long>(decimals));
     texts.emplace_back(text);
   }
@@ -364,8 +368,8 @@ TEST(PictureOracle, RandomDoublesMatchTheirExactDecimalValue) {
   values.reserve(400000);
   while (values.size() < 400000) {
     const std::uint64_t significand_bits = random() >> 12;
-    const double v = std::ldexp(1.0 + std::ldexp(static_cast<double>(significand_bits), -52),
-                                binade(random));
+    const double v =
+        std::ldexp(1.0 + std::ldexp(static_cast<double>(significand_bits), -52), binade(random));
     if (v > 9999) continue;
     values.push_back(v);
     values.push_back(-v);

@@ -11,8 +11,8 @@
 
 #include "console/run_error.h"
 #include "host/host_files.h"
-#include "textio/channel_table.h"
 #include "support/run_errors.h"
+#include "textio/channel_table.h"
 
 namespace zubrik::textio {
 namespace {
@@ -137,12 +137,10 @@ TEST_F(PrintItems, PrintColumnCountsBytesSinceTheLineEnd) {
     std::string_view bytes;
     std::uint16_t column;
   } cases[] = {
-      {"abc", 3},
-      {"ab\t", 8},         // TAB: to the next multiple of 8
-      {"abcdefgh\t", 16},  // from a multiple of 8 to the next one
-      {"\t\t", 16},
-      {"abc\rde", 2},      // CR: back to 0
-      {"abc\nde", 5},      // LF: no move
+      {"abc", 3},         {"ab\t", 8},     // TAB: to the next multiple of 8
+      {"abcdefgh\t", 16},                  // from a multiple of 8 to the next one
+      {"\t\t", 16},       {"abc\rde", 2},  // CR: back to 0
+      {"abc\nde", 5},                      // LF: no move
       {"abc\r\n", 0},
   };
   OutputStatement out = statement();

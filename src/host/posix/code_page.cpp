@@ -1,9 +1,9 @@
 #include "host/posix/code_page.h"
 
+#include <langinfo.h>
 #include <cerrno>
 #include <clocale>
 #include <cstring>
-#include <langinfo.h>
 
 namespace zubrik::host::posix {
 

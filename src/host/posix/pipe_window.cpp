@@ -1,7 +1,7 @@
 #include "host/posix/pipe_window.h"
 
-#include <cerrno>
 #include <unistd.h>
+#include <cerrno>
 
 namespace zubrik::host::posix {
 namespace {
@@ -27,16 +27,13 @@ void PipeWindow::console_wrote(std::string_view bytes) {
       continue;
     }
     switch (byte) {
-      case kCR:
-        break;  // every CR the console writes comes before an LF
+      case kCR: break;  // every CR the console writes comes before an LF
       case kLF:
         emit_line_so_far();
         emit("\n");
         line_started_ = false;
         break;
-      default:
-        line_.push_back(byte);
-        break;
+      default: line_.push_back(byte); break;
     }
   }
 }

@@ -1,11 +1,11 @@
 #include "host/posix/posix_files.h"
 
-#include <cerrno>
-#include <climits>
 #include <fcntl.h>
-#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <climits>
+#include <string>
 
 #include "host/posix/errno_codes.h"
 
@@ -23,7 +23,8 @@ PosixFiles::PosixFiles() : name_converter_("UTF-8", "CP932") {}
 
 HostResult<FileHandle> PosixFiles::open_name(std::string_view name, int flags) {
   const std::optional<std::string> converted = name_converter_.convert(name);
-  if (!converted) return HostResult<FileHandle>::refused(system_error_from_errno(EILSEQ, FileRequest::open));
+  if (!converted)
+    return HostResult<FileHandle>::refused(system_error_from_errno(EILSEQ, FileRequest::open));
 
   std::string full_name = *converted;
   if (full_name.empty() || full_name.front() != '/') {
@@ -71,8 +72,8 @@ HostResult<std::uint64_t> PosixFiles::length(FileHandle file) {
   return {static_cast<std::uint64_t>(status.st_size)};
 }
 
-HostResult<std::size_t> PosixFiles::read_at(FileHandle file, std::uint64_t offset,
-                                            char* buffer, std::size_t size) {
+HostResult<std::size_t> PosixFiles::read_at(FileHandle file, std::uint64_t offset, char* buffer,
+                                            std::size_t size) {
   ssize_t got;
   do {
     got = pread(static_cast<int>(file), buffer, size, static_cast<off_t>(offset));
