@@ -45,6 +45,11 @@ inline constexpr std::string_view kWaitLine =
     "\x0D\x0A\x94"
     "C\x88\xD3\x82\xCC\x83L\x81[\x82\xF0\x89\x9F\x82\xB5\x82\xC4\x82\xAD\x82\xBE\x82\xB3\x82\xA2";
 
+// "\r\n中断しました"
+inline constexpr std::string_view kBreakMark =
+    "\x0D\x0A\x92\x86\x92"
+    "f\x82\xB5\x82\xDC\x82\xB5\x82\xBD";
+
 inline constexpr std::string_view kModuleName = "Zubrik01";
 
 }  // namespace zubrik::console::texts

@@ -65,6 +65,8 @@ enum class Detail : std::uint16_t {
   picture_unsupported = 0x1503,
   // questions
   answer_radix_too_large = 0x2001,
+  // Ctrl+X during a line entry
+  entry_break = 0x2101,
 };
 
 }  // namespace zubrik::console

@@ -1,6 +1,6 @@
-// The run-time error report: one empty row, the report line
-// "Zubrik01 [15行]:エラー[63]" (module name, step number, error number), the wait line,
-// and a wait for any key.
+// Reports on the text console: the run-time error report (one empty row, the report
+// line "Zubrik01 [15行]:エラー[63]", the wait line) and the break report
+// ("中断しました Zubrik01[76行] " and the wait line), each ended by a key.
 #pragma once
 
 #include <string>
@@ -14,10 +14,16 @@ namespace zubrik::console {
 // "\r\n%s [%u行]:エラー[%d]"
 std::string report_line(const RunPosition& position, std::uint16_t error_number);
 
+// "%s %s[%u行] %s": the break mark, module name, step number and the wait line.
+std::string break_text(const RunPosition& position);
+
 // Writes the report and waits for a key. Throws WindowClosed when the window goes.
 void report_run_error(TextConsole& console, const RunPosition& position, const RunError& error);
+void report_break(TextConsole& console, const RunPosition& position);
 
-// Writes the text, waits for any key code or a double-click, then writes CR LF.
+// Writes the text, empties the key queue (keys typed before do not end the wait), shows
+// the caret and waits for any key code or a double-click; then hides the caret, empties
+// the queue again and writes CR LF.
 void key_wait(TextConsole& console, std::string_view text);
 
 }  // namespace zubrik::console

@@ -1,44 +1,178 @@
 #include "console/line_entry.h"
 
-namespace zubrik::console {
+#include <array>
 
+#include "console/run_error.h"
+
+namespace zubrik::console {
 namespace {
-constexpr std::uint8_t kEnter = 13;
-constexpr std::uint8_t kFirstCharacter = 32;
+
+enum class Action : std::uint8_t {
+  ignore,
+  end_entry,
+  delete_at_cursor,
+  delete_before_cursor,
+  move_left,
+  move_right,
+  move_home,
+  move_end,
+  erase_entry,
+  erase_to_end,
+  switch_insert_mode,
+  break_at_once,
+  break_after_entry,
+};
+
+// What each control code does; codes from 32 on are typed into the entry.
+constexpr std::array<Action, 32> kControlActions = [] {
+  std::array<Action, 32> actions{};           // everything else: ignored
+  actions[3] = Action::break_at_once;         // Ctrl+C
+  actions[4] = Action::delete_at_cursor;      // Delete, Ctrl+D
+  actions[5] = Action::erase_to_end;          // Ctrl+E
+  actions[8] = Action::delete_before_cursor;  // Backspace, Ctrl+H
+  actions[11] = Action::move_home;            // Home, Ctrl+K
+  actions[12] = Action::erase_entry;          // Shift+Home, Clear, Ctrl+L
+  actions[13] = Action::end_entry;            // Enter
+  actions[18] = Action::switch_insert_mode;   // Insert, Ctrl+R
+  actions[21] = Action::move_end;             // End, Ctrl+U
+  actions[24] = Action::break_after_entry;    // Ctrl+X
+  actions[28] = Action::move_right;           // Right arrow, Ctrl+Backslash
+  actions[29] = Action::move_left;            // Left arrow, Ctrl+]
+  return actions;
+}();
+
+constexpr int kFirstCharacterCode = 32;
+
 }  // namespace
+
+LineEntry::LineEntry(TextConsole& console) : console_(console) {
+  start_ = console_.screen().cursor();
+  drawn_end_ = start_;
+  rows_scrolled_ = console_.screen().rows_scrolled();
+  console_.screen().show_caret(start_);
+}
+
+std::size_t LineEntry::character_length_at(std::size_t index) const {
+  return is_lead_byte(static_cast<std::uint8_t>(entry_[index])) && index + 1 < entry_.size() ? 2
+                                                                                             : 1;
+}
+
+std::size_t LineEntry::character_start_before(std::size_t index) const {
+  std::size_t start = 0;
+  for (std::size_t next = 0; next < index; next += character_length_at(next)) start = next;
+  return start;
+}
 
 LineEntry::Progress LineEntry::feed(std::uint8_t key_code) {
   if (pending_lead_byte_ >= 0) {
+    // A lead byte is typed together with the next key code, whatever it is.
     const char character[2] = {static_cast<char>(pending_lead_byte_), static_cast<char>(key_code)};
     pending_lead_byte_ = -1;
     type_character(std::string_view(character, 2));
     return Progress::more;
   }
-  if (key_code == kEnter) return Progress::done;
-  if (key_code < kFirstCharacter) return Progress::more;  // control codes: no editing here
-  if (is_lead_byte(key_code)) {
-    pending_lead_byte_ = key_code;
+  if (key_code >= kFirstCharacterCode) {
+    if (is_lead_byte(key_code)) {
+      pending_lead_byte_ = key_code;
+    } else {
+      const char character = static_cast<char>(key_code);
+      type_character(std::string_view(&character, 1));
+    }
     return Progress::more;
   }
-  const char character = static_cast<char>(key_code);
-  type_character(std::string_view(&character, 1));
+
+  switch (kControlActions[key_code]) {
+    case Action::ignore: return Progress::more;
+    case Action::end_entry:
+      leave_entry();
+      console_.flush_keys();
+      return Progress::done;
+    case Action::delete_at_cursor:
+      if (cursor_ < entry_.size()) entry_.erase(cursor_, character_length_at(cursor_));
+      break;
+    case Action::delete_before_cursor:
+      if (cursor_ > 0) {
+        const std::size_t start = character_start_before(cursor_);
+        entry_.erase(start, cursor_ - start);
+        cursor_ = start;
+      }
+      break;
+    case Action::move_left: cursor_ = character_start_before(cursor_); break;
+    case Action::move_right:
+      if (cursor_ < entry_.size()) cursor_ += character_length_at(cursor_);
+      break;
+    case Action::move_home: cursor_ = 0; break;
+    case Action::move_end: cursor_ = entry_.size(); break;
+    case Action::erase_entry:
+      entry_.clear();
+      cursor_ = 0;
+      break;
+    case Action::erase_to_end: entry_.erase(cursor_); break;
+    case Action::switch_insert_mode: insert_mode_ = !insert_mode_; return Progress::more;
+    case Action::break_at_once: console_.screen().hide_caret(); throw BreakRequested{};
+    case Action::break_after_entry:
+      leave_entry();
+      raise_run_error(kBreakErrorNumber, Detail::entry_break);
+  }
+  show();
   return Progress::more;
 }
 
 void LineEntry::type_character(std::string_view character) {
-  if (entry_.size() + character.size() > kLongestEntry) {
+  const bool replaces = !insert_mode_ && cursor_ < entry_.size();
+  const std::size_t replaced = replaces ? character_length_at(cursor_) : 0;
+  if (entry_.size() - replaced + character.size() > kLongestEntry) {
     console_.beep();
     return;
   }
-  entry_.append(character);
-  console_.write(character);
+  entry_.replace(cursor_, replaced, character);
+  cursor_ += character.size();
+  show();
+}
+
+// The screen may have scrolled under the entry: its cells moved up with it.
+void LineEntry::follow_scrolling() {
+  const std::uint64_t now = console_.screen().rows_scrolled();
+  const int rows = static_cast<int>(now - rows_scrolled_);
+  start_.row -= rows;
+  drawn_end_.row -= rows;
+  rows_scrolled_ = now;
+}
+
+// Draws the entry from its start cell, blanks what a longer entry left behind, and puts
+// the caret at the entry cursor.
+void LineEntry::show() {
+  TextScreen& screen = console_.screen();
+  follow_scrolling();
+  screen.move_cursor(start_);
+  screen.write(std::string_view(entry_).substr(0, cursor_));
+  CellPosition caret = screen.cursor();
+  const std::uint64_t scrolled_before_rest = screen.rows_scrolled();
+  screen.write(std::string_view(entry_).substr(cursor_));
+  caret.row -= static_cast<int>(screen.rows_scrolled() - scrolled_before_rest);
+  follow_scrolling();
+
+  const CellPosition end = screen.cursor();
+  const int left_behind =
+      (drawn_end_.row - end.row) * TextScreen::kColumns + (drawn_end_.column - end.column);
+  if (left_behind > 0) screen.write(std::string(static_cast<std::size_t>(left_behind), ' '));
+  screen.move_cursor(end);
+  drawn_end_ = end;
+  screen.show_caret(caret);
+}
+
+// The console cursor goes to the end of the entry, then CR LF.
+void LineEntry::leave_entry() {
+  follow_scrolling();
+  console_.screen().move_cursor(drawn_end_);
+  console_.screen().hide_caret();
+  console_.write("\r\n");
 }
 
 std::string take_line_entry(TextConsole& console) {
   LineEntry entry(console);
   while (entry.feed(console.next_key_code()) == LineEntry::Progress::more) {
   }
-  console.write("\r\n");
   return entry.bytes();
 }
 

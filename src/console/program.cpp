@@ -6,17 +6,32 @@
 namespace zubrik::console {
 namespace {
 
-// Runs the conversion and, when a run-time error ends it, the report with its key wait.
-// Returns when the run is over, whichever way it went; the window closing at a message
-// check, a question or the key wait ends it quietly, without a report.
+// The report of a run-time error or a break, with its key wait; the window closing
+// meanwhile ends the wait at once.
+template <typename Report>
+void report(Report&& make_report) {
+  try {
+    make_report();
+  } catch (const WindowClosed&) {
+  }
+}
+
+// Runs the conversion and, when a run-time error or a break ends it, the report with its
+// key wait. Returns when the run is over, whichever way it went; the window closing at a
+// message check or a question ends it quietly, without a report.
 void run_conversion(ConversionEntry conversion, RunContext& context) {
+  TextConsole& console = context.console;
+  const RunPosition& position = context.position;
   try {
     conversion(context);
   } catch (const RunError& error) {
-    try {
-      report_run_error(context.console, context.position, error);
-    } catch (const WindowClosed&) {
+    if (error.number == kBreakErrorNumber) {
+      report([&] { report_break(console, position); });
+    } else {
+      report([&] { report_run_error(console, position, error); });
     }
+  } catch (const BreakRequested&) {
+    report([&] { report_break(console, position); });
   } catch (const WindowClosed&) {
   }
 }

@@ -26,4 +26,12 @@ struct RunError {
 // ends quietly through the run end.
 struct WindowClosed {};
 
+// The operator asked for a break (Ctrl+C, or an interrupt from outside): the break
+// report, then the run end.
+struct BreakRequested {};
+
+// Ctrl+X during a line entry raises this number; it makes the break report, not an
+// error report.
+inline constexpr std::uint16_t kBreakErrorNumber = 98;
+
 }  // namespace zubrik::console

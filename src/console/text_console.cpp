@@ -4,33 +4,42 @@
 
 namespace zubrik::console {
 
-namespace {
-constexpr std::string_view kLineEnd = "\r\n";
-}
-
 void TextConsole::show_line(std::string_view text) {
   write(text);
-  write(kLineEnd);
+  write("\r\n");
+}
+
+void TextConsole::key_code(std::uint8_t code) {
+  if (code == kBreakKey) break_flagged_ = true;  // at once, even when the queue is full
+  if (!keys_.push(code)) window_.beep();
+}
+
+void TextConsole::message_check() {
+  window_.handle_messages(*this, false);
+  if (window_gone_) throw WindowClosed{};
+}
+
+void TextConsole::act_on_break() {
+  break_flagged_ = false;
+  throw BreakRequested{};
+}
+
+void TextConsole::wait_for_messages() {
+  if (window_gone_) throw WindowClosed{};
+  window_.handle_messages(*this, true);
+  if (window_gone_) throw WindowClosed{};
 }
 
 std::uint8_t TextConsole::next_key_code() {
   for (;;) {
-    const host::WindowEvent event = window_.wait_for_event();
-    switch (event.kind) {
-      case host::WindowEvent::Kind::key_code: return event.key_code;
-      case host::WindowEvent::Kind::double_click: continue;
-      case host::WindowEvent::Kind::closed: throw WindowClosed{};
-    }
+    if (const std::optional<std::uint8_t> code = keys_.pop()) return *code;
+    wait_for_messages();
   }
 }
 
 void TextConsole::wait_for_key() {
-  const host::WindowEvent event = window_.wait_for_event();
-  if (event.kind == host::WindowEvent::Kind::closed) throw WindowClosed{};
-}
-
-void TextConsole::message_check() {
-  if (!window_.check_messages()) throw WindowClosed{};
+  double_clicked_ = false;
+  while (keys_.empty() && !double_clicked_) wait_for_messages();
 }
 
 }  // namespace zubrik::console

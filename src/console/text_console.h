@@ -1,35 +1,43 @@
-// The text console as the run sees it: text written at the console cursor, key codes
-// taken while an answer or a key is awaited, and the step end that the run passes after
-// every step.
+// The text console as the run sees it: text written on the text screen, key codes taken
+// from the key queue while an answer or a key is awaited, and the step end that the run
+// passes after every step (message checks, breaks, the window closed).
 #pragma once
 
 #include <cstdint>
 #include <string_view>
 
+#include "console/key_queue.h"
+#include "console/text_screen.h"
 #include "host/host_window.h"
 
 namespace zubrik::console {
 
-class TextConsole {
+class TextConsole final : private host::WindowEvents {
  public:
-  explicit TextConsole(host::HostWindow& window) : window_(window) {}
+  explicit TextConsole(host::HostWindow& window) : window_(window), screen_(window) {}
+  TextConsole(const TextConsole&) = delete;
+  TextConsole& operator=(const TextConsole&) = delete;
 
-  void write(std::string_view bytes) { window_.console_wrote(bytes); }
+  TextScreen& screen() { return screen_; }
+
+  void write(std::string_view bytes) { screen_.write(bytes); }
 
   // The text, then CR LF.
   void show_line(std::string_view text);
 
-  // The next key code, waiting for it; double-clicks are passed over. Throws
-  // WindowClosed when the window goes meanwhile.
+  // The next key code from the key queue, waiting for one while handling the window's
+  // messages. Keys typed before the question are taken first. Throws WindowClosed.
   std::uint8_t next_key_code();
 
-  // Waits for any key code or a double-click. Throws WindowClosed.
+  // Waits for any key code or a double-click, handling messages. Throws WindowClosed.
   void wait_for_key();
 
+  void flush_keys() { keys_.flush(); }
   void beep() { window_.beep(); }
 
   // Passed by the run after every step: a message check at the first step end and then
-  // at every 11th. Throws WindowClosed when the check finds the window closed.
+  // at every 11th, and a pending break acted on at every one. Throws WindowClosed when the
+  // check finds the window closed, BreakRequested for a break.
   void step_end() {
     if (steps_until_message_check_ == 0) {
       steps_until_message_check_ = kStepEndsBetweenChecks;
@@ -37,15 +45,29 @@ class TextConsole {
     } else {
       --steps_until_message_check_;
     }
+    if (break_flagged_) act_on_break();
   }
 
  private:
   static constexpr int kStepEndsBetweenChecks = 10;
+  static constexpr std::uint8_t kBreakKey = 3;  // Ctrl+C
 
   void message_check();
+  [[noreturn]] void act_on_break();
+  void wait_for_messages();
+
+  // What the window delivers.
+  void key_code(std::uint8_t code) override;
+  void double_click() override { double_clicked_ = true; }
+  void window_closed() override { window_gone_ = true; }
 
   host::HostWindow& window_;
+  TextScreen screen_;
+  KeyQueue keys_;
   int steps_until_message_check_ = 0;
+  bool break_flagged_ = false;
+  bool window_gone_ = false;
+  bool double_clicked_ = false;
 };
 
 }  // namespace zubrik::console

@@ -1,33 +1,61 @@
-// The console's window on the host. The console model (text, cursor, line entry, key
-// codes, message checks) is portable; a window only shows what the console writes,
-// delivers key codes, double-clicks and close requests, and beeps.
+// The console's window on the host. The console model (the text screen, the console
+// cursor, line entry, key queue, message checks) is portable; a window only shows the
+// screen, delivers key codes, double-clicks, breaks and close requests, and beeps.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string_view>
 
 namespace zubrik::host {
 
-struct WindowEvent {
-  enum class Kind : std::uint8_t { key_code, double_click, closed };
-  Kind kind = Kind::closed;
-  std::uint8_t key_code = 0;  // for Kind::key_code: one byte of CP932, or a control code
+// What the window shows: 24 rows of 80 cells, each a byte of CP932 (a double-byte
+// character takes two cells) and its colour, and the caret.
+struct ScreenImage {
+  static constexpr int kRows = 24;
+  static constexpr int kColumns = 80;
+  static constexpr std::uint8_t kWhiteOnBlack = 0x0F;
+
+  std::array<std::uint8_t, kRows * kColumns> bytes{};
+  std::array<std::uint8_t, kRows * kColumns> colours{};
+  int cursor_row = 0;  // the console cursor
+  int cursor_column = 0;
+  bool caret_shown = false;  // only while an answer or a key is awaited
+  int caret_row = 0;
+  int caret_column = 0;
+
+  std::uint8_t byte_at(int row, int column) const { return bytes[row * kColumns + column]; }
+};
+
+// What the window hands to the console while it handles its messages.
+class WindowEvents {
+ public:
+  virtual void key_code(std::uint8_t code) = 0;
+  virtual void double_click() = 0;
+  virtual void window_closed() = 0;
+
+ protected:
+  ~WindowEvents() = default;
 };
 
 class HostWindow {
  public:
   virtual ~HostWindow() = default;
 
-  // Bytes the console wrote at its cursor (CP932; CR and LF are the only control bytes).
-  virtual void console_wrote(std::string_view bytes) = 0;
+  // The screen the window shows from now on; it stays valid while the window lives.
+  virtual void attach(const ScreenImage& screen) = 0;
 
-  // A message check: handles what is pending without waiting. Returns false once the
-  // window has been closed.
-  virtual bool check_messages() = 0;
+  // The screen changed; the window repaints when it next handles its messages.
+  virtual void invalidate() = 0;
 
-  // Waits until the operator gives a key code or a double-click, or the window goes.
-  // Called only while the console waits for an answer or for a key.
-  virtual WindowEvent wait_for_event() = 0;
+  // A row the console cursor has left downwards for the first time (a line end, a wrap
+  // or a scroll), with its trailing blanks removed.
+  virtual void row_finished(std::string_view row) = 0;
+
+  // Handles what is pending: repaint, size changes, input. With `wait`, first waits
+  // until there is something to deliver. A message check passes wait = false; a line
+  // entry and a key wait pass true.
+  virtual void handle_messages(WindowEvents& events, bool wait) = 0;
 
   virtual void beep() = 0;
 

@@ -1,6 +1,7 @@
 #include "host/posix/pipe_window.h"
 
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
 
 namespace zubrik::host::posix {
@@ -16,41 +17,37 @@ constexpr char kUnshowable = '?';
 PipeWindow::PipeWindow(int input, int output, bool input_echoed)
     : input_(input),
       output_(output),
+      input_echoed_(input_echoed),
       to_locale_(locale_character_set(), "CP932"),
-      from_locale_("CP932", locale_character_set()),
-      input_echoed_(input_echoed) {}
+      from_locale_("CP932", locale_character_set()) {}
 
-void PipeWindow::console_wrote(std::string_view bytes) {
-  for (const char byte : bytes) {
-    if (echo_to_skip_) {
-      echo_to_skip_ = byte != kLF;
-      continue;
-    }
-    switch (byte) {
-      case kCR: break;  // every CR the console writes comes before an LF
-      case kLF:
-        emit_line_so_far();
-        emit("\n");
-        line_started_ = false;
-        break;
-      default: line_.push_back(byte); break;
-    }
+void PipeWindow::row_finished(std::string_view row) {
+  if (emitted_columns_ == 0) {
+    emit(row);
+    emit("\n");
+  } else if (!input_echoed_) {
+    emit(row.substr(std::min(emitted_columns_, row.size())));
+    emit("\n");
   }
+  emitted_columns_ = 0;
 }
 
-void PipeWindow::emit_line_so_far() {
-  if (line_.empty()) return;
-  emit(to_locale_.convert_replacing(line_, kUnshowable));
-  line_.clear();
-  line_started_ = true;
+// The prompt is out before the program waits for its answer.
+void PipeWindow::emit_row_so_far() {
+  if (screen_ == nullptr || emitted_columns_ != 0 || screen_->cursor_column == 0) return;
+  const auto* row = screen_->bytes.data() + screen_->cursor_row * ScreenImage::kColumns;
+  emitted_columns_ = static_cast<std::size_t>(screen_->cursor_column);
+  emit(std::string_view(reinterpret_cast<const char*>(row), emitted_columns_));
 }
 
-void PipeWindow::emit(std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t written = ::write(output_, text.data(), text.size());
+void PipeWindow::emit(std::string_view cp932_text) {
+  const std::string text = to_locale_.convert_replacing(cp932_text, kUnshowable);
+  std::string_view rest = text;
+  while (!rest.empty()) {
+    const ssize_t written = ::write(output_, rest.data(), rest.size());
     if (written < 0 && errno == EINTR) continue;
     if (written <= 0) return;  // nobody reads the transcript any more: the run goes on
-    text.remove_prefix(static_cast<std::size_t>(written));
+    rest.remove_prefix(static_cast<std::size_t>(written));
   }
 }
 
@@ -63,42 +60,43 @@ bool PipeWindow::read_byte(char& byte) {
   }
 }
 
-WindowEvent PipeWindow::wait_for_event() {
-  if (!waiting_key_codes_.empty()) {
-    const auto code = static_cast<std::uint8_t>(waiting_key_codes_.front());
-    waiting_key_codes_.erase(0, 1);
-    return {WindowEvent::Kind::key_code, code};
+void PipeWindow::handle_messages(WindowEvents& events, bool wait) {
+  if (!wait) return;  // never read ahead at a message check
+  if (closed_) {
+    events.window_closed();
+    return;
   }
-  if (closed_) return {WindowEvent::Kind::closed, 0};
-  emit_line_so_far();  // the prompt is out before the program waits
-  if (input_echoed_) {
-    echo_to_skip_ = true;
-    line_started_ = false;
-  }
-
+  emit_row_so_far();
   for (;;) {
     char byte;
     if (!read_byte(byte)) {
       closed_ = true;
-      return {WindowEvent::Kind::closed, 0};
+      events.window_closed();
+      return;
     }
     const bool lf_after_cr = after_carriage_return_ && byte == kLF;
     after_carriage_return_ = byte == kCR;
     if (lf_after_cr) continue;
-    if (byte == kCR || byte == kLF) return {WindowEvent::Kind::key_code, kEnter};
-
+    if (byte == kCR || byte == kLF) {
+      events.key_code(kEnter);
+      return;
+    }
     bool invalid = false;
     const std::optional<std::string> character = from_locale_.feed(byte, invalid);
     if (!character || character->empty()) continue;  // incomplete, or no CP932 form
-    waiting_key_codes_ = character->substr(1);
-    return {WindowEvent::Kind::key_code, static_cast<std::uint8_t>((*character)[0])};
+    for (const char code : *character) events.key_code(static_cast<std::uint8_t>(code));
+    return;
   }
 }
 
+// An unfinished row, such as a prompt whose answer never came, still gets its line.
 void PipeWindow::close() {
-  emit_line_so_far();
-  if (line_started_) emit("\n");  // an unfinished line, such as an unanswered prompt
-  line_started_ = false;
+  if (screen_ != nullptr) {
+    const auto* row = screen_->bytes.data() + screen_->cursor_row * ScreenImage::kColumns;
+    std::string_view text(reinterpret_cast<const char*>(row), ScreenImage::kColumns);
+    text = text.substr(0, text.find_last_not_of(' ') + 1);
+    if (emitted_columns_ != 0 || !text.empty()) row_finished(text);
+  }
   closed_ = true;
 }
 
