@@ -45,6 +45,14 @@ void run_end(host::Host& host, textio::ChannelTable& channels) {
 
 }  // namespace
 
+std::string program_file_name(std::string_view path) {
+  const std::size_t separator = path.find_last_of("/\\");
+  std::string_view name = separator == std::string_view::npos ? path : path.substr(separator + 1);
+  const std::size_t dot = name.rfind('.');
+  if (dot != std::string_view::npos) name = name.substr(0, dot);
+  return std::string(name);
+}
+
 int program_start(host::Host& host, ConversionEntry conversion) {
   host.process.suppress_system_error_dialogs();
   TextConsole console(host.window);

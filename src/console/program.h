@@ -4,6 +4,9 @@
 // file then gets its 0x1A byte), and the exit code 0 is returned.
 #pragma once
 
+#include <string>
+#include <string_view>
+
 #include "console/run_position.h"
 #include "console/text_console.h"
 #include "host/host.h"
@@ -19,6 +22,10 @@ struct RunContext {
 };
 
 using ConversionEntry = void (*)(RunContext& context);
+
+// The part of the program's path after the last path separator, up to its last ".":
+// the window's title ("Zubrik01" for Zubrik01.exe).
+std::string program_file_name(std::string_view path);
 
 // Runs the conversion once and returns the exit code, always 0.
 int program_start(host::Host& host, ConversionEntry conversion);

@@ -21,10 +21,7 @@ struct CellPosition {
   friend bool operator==(const CellPosition&, const CellPosition&) = default;
 };
 
-// Lead bytes of double-byte CP932 characters.
-inline bool is_lead_byte(std::uint8_t byte) {
-  return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
-}
+using host::is_lead_byte;
 
 class TextScreen {
  public:

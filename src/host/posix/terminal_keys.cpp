@@ -1,0 +1,130 @@
+#include "host/posix/terminal_keys.h"
+
+#include <array>
+#include <cstdlib>
+
+namespace zubrik::host::posix {
+namespace {
+
+constexpr char kEscape = 0x1B;
+constexpr std::uint8_t kEscapeCode = 27;
+constexpr std::uint8_t kDel = 127;
+constexpr std::uint8_t kBackspace = 8;
+constexpr std::size_t kLongestSequence = 32;
+
+// Key codes of the console.
+constexpr std::uint8_t kDelete = 4, kHome = 11, kClear = 12, kEnter = 13, kInsert = 18,
+                       kPageUp = 19, kPageDown = 20, kEnd = 21, kRight = 28, kLeft = 29,
+                       kUp = 30, kDown = 31;
+constexpr std::uint8_t kNothing = 0;
+
+struct FinalKey {
+  char final_byte;
+  std::uint8_t code;
+};
+
+// ESC [ ... final and ESC O final.
+constexpr std::array<FinalKey, 9> kFinalKeys{{
+    {'A', kUp}, {'B', kDown}, {'C', kRight}, {'D', kLeft}, {'H', kHome},
+    {'F', kEnd}, {'E', kClear}, {'M', kEnter}, {'Z', kNothing},
+}};
+
+struct TildeKey {
+  int number;
+  std::uint8_t code;
+};
+
+// ESC [ number ~; the function keys 11 to 24 give nothing.
+constexpr std::array<TildeKey, 8> kTildeKeys{{
+    {1, kHome}, {2, kInsert}, {3, kDelete}, {4, kEnd},
+    {5, kPageUp}, {6, kPageDown}, {7, kHome}, {8, kEnd},
+}};
+
+constexpr int kShiftModifier = 2;  // ESC [ 1 ; 2 H
+
+}  // namespace
+
+TerminalKeyDecoder::TerminalKeyDecoder(const char* character_set)
+    : to_cp932_("CP932", character_set) {}
+
+void TerminalKeyDecoder::feed(std::string_view bytes, TerminalKeySink& sink) {
+  for (const char byte : bytes) feed_byte(byte, sink);
+}
+
+void TerminalKeyDecoder::feed_byte(char byte, TerminalKeySink& sink) {
+  if (!sequence_.empty()) {
+    if (sequence_.size() == 1 && byte == kEscape) {
+      sink.key_code(kEscapeCode);  // Esc twice: the first one stands alone
+      return;
+    }
+    sequence_.push_back(byte);
+    if (sequence_.size() == 2 && byte != '[' && byte != 'O') {
+      // ESC and a character: Alt held down, which gives no key code.
+      sequence_.clear();
+      return;
+    }
+    if (sequence_complete()) decode_sequence(sink);
+    return;
+  }
+  const auto code = static_cast<std::uint8_t>(byte);
+  if (byte == kEscape) {
+    sequence_.push_back(byte);
+  } else if (code == kDel) {
+    sink.key_code(kBackspace);
+  } else if (code < 0x80) {
+    sink.key_code(code);
+  } else {
+    bool invalid = false;
+    const std::optional<std::string> character = to_cp932_.feed(byte, invalid);
+    if (invalid) sink.character_refused();
+    if (character) {
+      for (const char c : *character) sink.key_code(static_cast<std::uint8_t>(c));
+    }
+  }
+}
+
+bool TerminalKeyDecoder::sequence_complete() const {
+  if (sequence_.size() < 3) return false;
+  if (sequence_.size() >= kLongestSequence) return true;
+  const char last = sequence_.back();
+  if (sequence_[1] == 'O') return true;  // ESC O and one byte
+  if (sequence_.size() == 3 && last == '[') return false;  // ESC [ [ A: a console's F1
+  return last >= 0x40 && last <= 0x7E;  // the final byte of ESC [ ...
+}
+
+void TerminalKeyDecoder::finish_sequence(TerminalKeySink& sink) {
+  if (sequence_ == std::string(1, kEscape)) sink.key_code(kEscapeCode);
+  sequence_.clear();
+}
+
+void TerminalKeyDecoder::decode_sequence(TerminalKeySink& sink) {
+  const std::string sequence = std::move(sequence_);
+  sequence_.clear();
+  const char final_byte = sequence.back();
+  const std::string parameters = sequence.substr(2, sequence.size() - 3);
+
+  if (sequence[1] == '[' && !parameters.empty() && parameters[0] == '<') {
+    if (final_byte == 'M') {
+      const int button = std::atoi(parameters.c_str() + 1);
+      if ((button & (32 | 64)) == 0) sink.mouse_press();  // not a motion or the wheel
+    }
+    return;
+  }
+  if (sequence.size() > 3 && sequence[2] == '[') return;  // ESC [ [ x: a function key
+
+  const int first = std::atoi(parameters.c_str());
+  if (final_byte == '~') {
+    for (const TildeKey& key : kTildeKeys) {
+      if (key.number == first) sink.key_code(key.code);
+    }
+    return;
+  }
+  const std::size_t separator = parameters.find(';');
+  const int modifier = separator == std::string::npos ? 1 : std::atoi(parameters.c_str() + separator + 1);
+  for (const FinalKey& key : kFinalKeys) {
+    if (key.final_byte != final_byte || key.code == kNothing) continue;
+    sink.key_code(key.code == kHome && modifier == kShiftModifier ? kClear : key.code);
+  }
+}
+
+}  // namespace zubrik::host::posix

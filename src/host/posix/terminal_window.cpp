@@ -1,0 +1,208 @@
+#include "host/posix/terminal_window.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <ctime>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace zubrik::host::posix {
+namespace {
+
+constexpr const char* kEnterTerminal = "\x1b[22;0t\x1b[?1049h\x1b[?1000h\x1b[?1006h";
+constexpr const char* kLeaveTerminal =
+    "\x1b[?1006l\x1b[?1000l\x1b[0m\x1b[?25h\x1b[?1049l\x1b[23;0t";
+constexpr int kDoubleClickMs = 500;
+constexpr int kSequenceWaitMs = 30;  // for the rest of an escape sequence
+
+/* ==== the terminal's state, kept where a signal handler can restore it ==== */
+
+struct SavedTerminal {
+  int descriptor = -1;
+  termios mode{};
+  volatile sig_atomic_t active = 0;
+};
+SavedTerminal saved;
+
+// Async-signal-safe: only write(2) and tcsetattr(3).
+void restore_terminal() {
+  if (!saved.active) return;
+  saved.active = 0;
+  const char* leave = kLeaveTerminal;
+  std::size_t length = 0;
+  while (leave[length] != '\0') ++length;
+  [[maybe_unused]] const ssize_t ignored = ::write(saved.descriptor, leave, length);
+  tcsetattr(saved.descriptor, TCSAFLUSH, &saved.mode);
+}
+
+int signal_pipe[2] = {-1, -1};
+
+void on_signal(int number) {
+  const int saved_errno = errno;
+  const char byte = static_cast<char>(number);
+  [[maybe_unused]] const ssize_t ignored = ::write(signal_pipe[1], &byte, 1);
+  errno = saved_errno;
+}
+
+void on_fatal_signal(int number) {
+  restore_terminal();
+  std::signal(number, SIG_DFL);
+  std::raise(number);
+}
+
+void install_handlers() {
+  struct sigaction action{};
+  action.sa_handler = on_signal;
+  sigemptyset(&action.sa_mask);
+  for (const int number : {SIGWINCH, SIGHUP, SIGTERM, SIGINT}) sigaction(number, &action, nullptr);
+  struct sigaction fatal{};
+  fatal.sa_handler = on_fatal_signal;
+  sigemptyset(&fatal.sa_mask);
+  for (const int number : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT}) sigaction(number, &fatal, nullptr);
+  std::atexit(restore_terminal);
+}
+
+long long now_ms() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+}  // namespace
+
+std::unique_ptr<TerminalWindow> TerminalWindow::open(int input, int output, const std::string& title) {
+  termios mode{};
+  if (tcgetattr(input, &mode) != 0) return nullptr;
+  if (signal_pipe[0] < 0 && pipe2(signal_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return nullptr;
+
+  saved.descriptor = output;
+  saved.mode = mode;
+  termios raw = mode;
+  raw.c_iflag &= ~(BRKINT | ICRNL | INPCK | ISTRIP | IXON);  // no break, no CR to NL, no flow
+  raw.c_oflag &= ~OPOST;                                    // bytes go out as they are
+  raw.c_cflag |= CS8;
+  raw.c_lflag &= ~(ECHO | ICANON | IEXTEN | ISIG);  // no echo, no lines, Ctrl+C as a byte
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  if (tcsetattr(input, TCSAFLUSH, &raw) != 0) return nullptr;
+  saved.active = 1;
+  install_handlers();
+
+  std::unique_ptr<TerminalWindow> window(new TerminalWindow(input, output));
+  window->write_all(kEnterTerminal);
+  window->write_all("\x1b]0;" + title + "\x07");
+  window->take_size();
+  return window;
+}
+
+TerminalWindow::TerminalWindow(int input, int output)
+    : input_(input), output_(output), decoder_(locale_character_set()), painter_(locale_character_set()) {}
+
+TerminalWindow::~TerminalWindow() { restore_terminal(); }
+
+void TerminalWindow::take_size() {
+  winsize size{};
+  if (ioctl(output_, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+    painter_.resize(size.ws_row, size.ws_col);
+  }
+  dirty_ = true;
+}
+
+void TerminalWindow::write_all(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(output_, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return;
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
+
+void TerminalWindow::repaint() {
+  if (!dirty_ || screen_ == nullptr || closed_) return;
+  dirty_ = false;
+  write_all(painter_.paint(*screen_));
+}
+
+void TerminalWindow::beep() { write_all("\x07"); }
+
+void TerminalWindow::key_code(std::uint8_t code) {
+  delivered_ = true;
+  events_->key_code(code);
+}
+
+void TerminalWindow::mouse_press() {
+  const long long now = now_ms();
+  if (now - last_press_ms_ <= kDoubleClickMs) {
+    delivered_ = true;
+    events_->double_click();
+    last_press_ms_ = -1000000;
+  } else {
+    last_press_ms_ = now;
+  }
+}
+
+void TerminalWindow::take_signals() {
+  char numbers[16];
+  ssize_t got;
+  while ((got = ::read(signal_pipe[0], numbers, sizeof numbers)) > 0) {
+    for (ssize_t i = 0; i < got; ++i) {
+      switch (numbers[i]) {
+        case SIGWINCH: take_size(); break;
+        case SIGINT: key_code(3); break;  // a break from outside, like Ctrl+C
+        default: closed_ = true; break;   // SIGHUP, SIGTERM
+      }
+    }
+  }
+}
+
+// Reads what the terminal has; false when it has gone.
+bool TerminalWindow::read_input() {
+  char bytes[256];
+  const ssize_t got = ::read(input_, bytes, sizeof bytes);
+  if (got < 0 && (errno == EINTR || errno == EAGAIN)) return true;
+  if (got <= 0) return false;
+  decoder_.feed(std::string_view(bytes, static_cast<std::size_t>(got)), *this);
+  return true;
+}
+
+void TerminalWindow::handle_messages(WindowEvents& events, bool wait) {
+  events_ = &events;
+  delivered_ = false;
+  for (;;) {
+    take_signals();
+    if (closed_) break;
+    repaint();
+    pollfd watched[2] = {{input_, POLLIN, 0}, {signal_pipe[0], POLLIN, 0}};
+    const int timeout = decoder_.inside_sequence() ? kSequenceWaitMs : (wait && !delivered_ ? -1 : 0);
+    const int ready = poll(watched, 2, timeout);
+    if (ready < 0 && errno != EINTR) {
+      closed_ = true;
+      break;
+    }
+    if (ready == 0) {
+      if (decoder_.inside_sequence()) {
+        decoder_.finish_sequence(*this);
+        continue;
+      }
+      break;  // nothing more pending
+    }
+    if ((watched[0].revents & POLLIN) != 0) {
+      if (!read_input()) closed_ = true;
+    } else if ((watched[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+      closed_ = true;
+    }
+  }
+  if (closed_) events.window_closed();
+  events_ = nullptr;
+}
+
+void TerminalWindow::close() {
+  closed_ = true;
+  restore_terminal();
+}
+
+}  // namespace zubrik::host::posix
