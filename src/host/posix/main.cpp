@@ -12,6 +12,7 @@
 #include "host/posix/posix_files.h"
 #include "host/posix/posix_process.h"
 #include "host/posix/terminal_window.h"
+#include "host/posix/window_signals.h"
 
 namespace {
 
@@ -27,6 +28,7 @@ std::unique_ptr<zubrik::host::HostWindow> console_window(const std::string& titl
   if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {
     if (auto terminal = TerminalWindow::open(STDIN_FILENO, STDOUT_FILENO, title)) return terminal;
   }
+  catch_window_signals();
   return std::make_unique<PipeWindow>(STDIN_FILENO, STDOUT_FILENO, isatty(STDIN_FILENO) == 1);
 }
 

@@ -1,5 +1,7 @@
 #include "host/posix/pipe_window.h"
 
+#include "host/posix/window_signals.h"
+
 #include <unistd.h>
 #include <algorithm>
 #include <cerrno>
@@ -11,6 +13,7 @@ constexpr char kCR = '\r';
 constexpr char kLF = '\n';
 constexpr std::uint8_t kEnter = 13;
 constexpr char kUnshowable = '?';
+constexpr std::uint8_t kBreakKey = 3;  // Ctrl+C
 
 }  // namespace
 
@@ -51,25 +54,32 @@ void PipeWindow::emit(std::string_view cp932_text) {
   }
 }
 
-bool PipeWindow::read_byte(char& byte) {
-  for (;;) {
-    const ssize_t got = ::read(input_, &byte, 1);
-    if (got == 1) return true;
-    if (got < 0 && errno == EINTR) continue;
-    return false;
+// A signal delivered: true when it ends this handling (a break, or the window closed).
+bool PipeWindow::take_signals(WindowEvents& events) {
+  const PendingSignals pending = take_window_signals();
+  if (pending.close) closed_ = true;
+  if (closed_) {
+    events.window_closed();
+    return true;
   }
+  if (pending.interrupt) {
+    events.key_code(kBreakKey);
+    return true;
+  }
+  return false;
 }
 
 void PipeWindow::handle_messages(WindowEvents& events, bool wait) {
-  if (!wait) return;  // never read ahead at a message check
-  if (closed_) {
-    events.window_closed();
-    return;
-  }
+  if (take_signals(events) || !wait) return;  // never read input at a message check
   emit_row_so_far();
   for (;;) {
     char byte;
-    if (!read_byte(byte)) {
+    const ssize_t got = ::read(input_, &byte, 1);
+    if (got < 0 && errno == EINTR) {
+      if (take_signals(events)) return;
+      continue;
+    }
+    if (got != 1) {
       closed_ = true;
       events.window_closed();
       return;

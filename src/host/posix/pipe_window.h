@@ -5,6 +5,8 @@
 // are never read ahead and lost. LF and CR LF are Enter; the end of input closes the
 // window. When the input is a terminal in its ordinary mode, the terminal has echoed the
 // typed line already, so the rest of a row that was out before the wait is left out.
+// SIGINT is a break; SIGHUP and SIGTERM close the window, so that the run still ends
+// through the run end and every output file gets its end-of-file byte.
 #pragma once
 
 #include <string>
@@ -28,7 +30,7 @@ class PipeWindow final : public HostWindow {
  private:
   void emit_row_so_far();
   void emit(std::string_view cp932_text);
-  bool read_byte(char& byte);
+  bool take_signals(WindowEvents& events);
 
   int input_;
   int output_;

@@ -1,10 +1,13 @@
 #include "host/posix/terminal_window.h"
 
+#include "host/posix/window_signals.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
+#include <initializer_list>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -18,6 +21,7 @@ constexpr const char* kLeaveTerminal =
     "\x1b[?1006l\x1b[?1000l\x1b[0m\x1b[?25h\x1b[?1049l\x1b[23;0t";
 constexpr int kDoubleClickMs = 500;
 constexpr int kSequenceWaitMs = 30;  // for the rest of an escape sequence
+constexpr std::uint8_t kBreakKey = 3;  // Ctrl+C
 
 /* ==== the terminal's state, kept where a signal handler can restore it ==== */
 
@@ -39,26 +43,13 @@ void restore_terminal() {
   tcsetattr(saved.descriptor, TCSAFLUSH, &saved.mode);
 }
 
-int signal_pipe[2] = {-1, -1};
-
-void on_signal(int number) {
-  const int saved_errno = errno;
-  const char byte = static_cast<char>(number);
-  [[maybe_unused]] const ssize_t ignored = ::write(signal_pipe[1], &byte, 1);
-  errno = saved_errno;
-}
-
 void on_fatal_signal(int number) {
   restore_terminal();
   std::signal(number, SIG_DFL);
   std::raise(number);
 }
 
-void install_handlers() {
-  struct sigaction action{};
-  action.sa_handler = on_signal;
-  sigemptyset(&action.sa_mask);
-  for (const int number : {SIGWINCH, SIGHUP, SIGTERM, SIGINT}) sigaction(number, &action, nullptr);
+void install_restore_on_fatal_signals() {
   struct sigaction fatal{};
   fatal.sa_handler = on_fatal_signal;
   sigemptyset(&fatal.sa_mask);
@@ -77,7 +68,7 @@ long long now_ms() {
 std::unique_ptr<TerminalWindow> TerminalWindow::open(int input, int output, const std::string& title) {
   termios mode{};
   if (tcgetattr(input, &mode) != 0) return nullptr;
-  if (signal_pipe[0] < 0 && pipe2(signal_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return nullptr;
+  if (!catch_window_signals()) return nullptr;
 
   saved.descriptor = output;
   saved.mode = mode;
@@ -90,7 +81,7 @@ std::unique_ptr<TerminalWindow> TerminalWindow::open(int input, int output, cons
   raw.c_cc[VTIME] = 0;
   if (tcsetattr(input, TCSAFLUSH, &raw) != 0) return nullptr;
   saved.active = 1;
-  install_handlers();
+  install_restore_on_fatal_signals();
 
   std::unique_ptr<TerminalWindow> window(new TerminalWindow(input, output));
   window->write_all(kEnterTerminal);
@@ -146,17 +137,10 @@ void TerminalWindow::mouse_press() {
 }
 
 void TerminalWindow::take_signals() {
-  char numbers[16];
-  ssize_t got;
-  while ((got = ::read(signal_pipe[0], numbers, sizeof numbers)) > 0) {
-    for (ssize_t i = 0; i < got; ++i) {
-      switch (numbers[i]) {
-        case SIGWINCH: take_size(); break;
-        case SIGINT: key_code(3); break;  // a break from outside, like Ctrl+C
-        default: closed_ = true; break;   // SIGHUP, SIGTERM
-      }
-    }
-  }
+  const PendingSignals pending = take_window_signals();
+  if (pending.resize) take_size();
+  if (pending.interrupt) key_code(kBreakKey);
+  if (pending.close) closed_ = true;
 }
 
 // Reads what the terminal has; false when it has gone.
@@ -176,7 +160,7 @@ void TerminalWindow::handle_messages(WindowEvents& events, bool wait) {
     take_signals();
     if (closed_) break;
     repaint();
-    pollfd watched[2] = {{input_, POLLIN, 0}, {signal_pipe[0], POLLIN, 0}};
+    pollfd watched[2] = {{input_, POLLIN, 0}, {window_signal_descriptor(), POLLIN, 0}};
     const int timeout = decoder_.inside_sequence() ? kSequenceWaitMs : (wait && !delivered_ ? -1 : 0);
     const int ready = poll(watched, 2, timeout);
     if (ready < 0 && errno != EINTR) {

@@ -1,0 +1,55 @@
+#include "host/posix/window_signals.h"
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <initializer_list>
+#include <unistd.h>
+
+namespace zubrik::host::posix {
+namespace {
+
+int signal_pipe[2] = {-1, -1};
+volatile sig_atomic_t signals_pending = 0;  // spares a message check its read(2)
+
+void on_signal(int number) {
+  const int saved_errno = errno;
+  signals_pending = 1;
+  const char byte = static_cast<char>(number);
+  [[maybe_unused]] const ssize_t ignored = ::write(signal_pipe[1], &byte, 1);
+  errno = saved_errno;
+}
+
+}  // namespace
+
+bool catch_window_signals() {
+  if (signal_pipe[0] >= 0) return true;
+  if (pipe2(signal_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return false;
+  struct sigaction action {};
+  action.sa_handler = on_signal;
+  sigemptyset(&action.sa_mask);  // no SA_RESTART: a waiting read(2) returns with EINTR
+  for (const int number : {SIGINT, SIGHUP, SIGTERM, SIGWINCH}) sigaction(number, &action, nullptr);
+  return true;
+}
+
+int window_signal_descriptor() { return signal_pipe[0]; }
+
+PendingSignals take_window_signals() {
+  PendingSignals pending;
+  if (signal_pipe[0] < 0 || !signals_pending) return pending;
+  signals_pending = 0;
+  char numbers[32];
+  ssize_t got;
+  while ((got = ::read(signal_pipe[0], numbers, sizeof numbers)) > 0) {
+    for (ssize_t i = 0; i < got; ++i) {
+      switch (numbers[i]) {
+        case SIGINT: pending.interrupt = true; break;
+        case SIGWINCH: pending.resize = true; break;
+        default: pending.close = true; break;
+      }
+    }
+  }
+  return pending;
+}
+
+}  // namespace zubrik::host::posix
