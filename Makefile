@@ -13,11 +13,17 @@ build:
 	@test -f $(BUILD)/CMakeCache.txt || cmake -S . -B $(BUILD) -G "$(GENERATOR)"
 	cmake --build $(BUILD)
 
+# The run's settings store names the built message library, so reports show its texts;
+# error records of these runs land there too, not in the user's own store.
+RUN_SETTINGS := $(CURDIR)/$(BUILD)/run-settings
+
 run: build
-	@folder="run/$$(date +%Y%m%d-%H%M%S)-$$$$"; mkdir -p "$$folder"; \
+	@mkdir -p "$(RUN_SETTINGS)/zubrik01"; \
+	printf '[MessageLibrary]\nFolder = "%s"\n' "$(CURDIR)/$(BUILD)/msglib" > "$(RUN_SETTINGS)/zubrik01/settings.ini"; \
+	folder="run/$$(date +%Y%m%d-%H%M%S)-$$$$"; mkdir -p "$$folder"; \
 	cp samples/L03_62M_47.txt "$$folder/"; \
 	echo "In $$folder: answer L03_62M_47 for the file name and 15 for the item count."; \
-	cd "$$folder" && exec "$(CURDIR)/$(BUILD)/zubrik01"
+	cd "$$folder" && XDG_CONFIG_HOME="$(RUN_SETTINGS)" exec "$(CURDIR)/$(BUILD)/zubrik01"
 
 test:
 	tools/install-test-tools

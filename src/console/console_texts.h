@@ -50,6 +50,18 @@ inline constexpr std::string_view kBreakMark =
     "\x0D\x0A\x92\x86\x92"
     "f\x82\xB5\x82\xDC\x82\xB5\x82\xBD";
 
+// "独立型"
+inline constexpr std::string_view kStandaloneMode = "\x93\xC6\x97\xA7\x8C^";
+// "ウィンドウをオープンできません"
+inline constexpr std::string_view kCannotOpenWindow =
+    "\x83"
+    "E\x83"
+    "B\x83\x93\x83h\x83"
+    "E\x82\xF0\x83I\x81[\x83v\x83\x93\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1";
+// "メモリが足りません"
+inline constexpr std::string_view kNotEnoughMemory =
+    "\x83\x81\x83\x82\x83\x8A\x82\xAA\x91\xAB\x82\xE8\x82\xDC\x82\xB9\x82\xF1";
+
 inline constexpr std::string_view kModuleName = "Zubrik01";
 
 }  // namespace zubrik::console::texts

@@ -1,6 +1,9 @@
 #include "console/error_report.h"
 
 #include "console/console_texts.h"
+#include "console/error_record.h"
+#include "console/message_text.h"
+#include "host/record_names.h"
 
 namespace zubrik::console {
 
@@ -30,13 +33,36 @@ std::string break_text(const RunPosition& position) {
   return text;
 }
 
-void report_run_error(TextConsole& console, const RunPosition& position, const RunError& error) {
-  console.write(report_line(position, error.number));
-  key_wait(console, texts::kWaitLine);
+void report_run_error(ReportContext& report, const RunError& error) {
+  const std::string line = report_line(report.position, error.number);
+  // The record comes first; a store that cannot be written is passed over.
+  report.host.settings.write_user_values(
+      host::record_names::kRunTimeErrorKey,
+      error_record(report.position, error, report.host.process.local_time()));
+
+  const std::optional<std::string> text =
+      message_text(report.host.settings, report.host.message_library, error.number);
+  if (!report.console.window_exists()) {
+    std::string box = line.substr(2);  // without the line end that leaves the empty row
+    if (text) box += "\r\n" + *text;
+    report.host.process.message_box(report.caption, box, host::MessageIcon::exclamation);
+    return;
+  }
+  report.console.write(line);
+  if (text) {
+    report.console.write("\r\n");
+    report.console.write(*text);
+  }
+  key_wait(report.console, texts::kWaitLine);
 }
 
-void report_break(TextConsole& console, const RunPosition& position) {
-  key_wait(console, break_text(position));
+void report_break(ReportContext& report) {
+  if (!report.console.window_exists()) {
+    report.host.process.message_box(report.caption, break_text(report.position).substr(2),
+                                    host::MessageIcon::exclamation);
+    return;
+  }
+  key_wait(report.console, break_text(report.position));
 }
 
 void key_wait(TextConsole& console, std::string_view text) {

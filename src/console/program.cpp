@@ -1,5 +1,6 @@
 #include "console/program.h"
 
+#include "console/console_texts.h"
 #include "console/error_report.h"
 #include "console/run_error.h"
 
@@ -19,29 +20,34 @@ void report(Report&& make_report) {
 // Runs the conversion and, when a run-time error or a break ends it, the report with its
 // key wait. Returns when the run is over, whichever way it went; the window closing at a
 // message check or a question ends it quietly, without a report.
-void run_conversion(ConversionEntry conversion, RunContext& context) {
-  TextConsole& console = context.console;
-  const RunPosition& position = context.position;
+void run_conversion(ConversionEntry conversion, RunContext& context, ReportContext& reports) {
   try {
     conversion(context);
   } catch (const RunError& error) {
     if (error.number == kBreakErrorNumber) {
-      report([&] { report_break(console, position); });
+      report([&] { report_break(reports); });
     } else {
-      report([&] { report_run_error(console, position, error); });
+      report([&] { report_run_error(reports, error); });
     }
   } catch (const BreakRequested&) {
-    report([&] { report_break(console, position); });
+    report([&] { report_break(reports); });
   } catch (const WindowClosed&) {
   }
 }
 
 // Window first, then the channels in ascending order. Closing a channel cannot raise
 // (a failing write of the end-of-file byte is ignored), so the run end always completes.
-void run_end(host::Host& host, textio::ChannelTable& channels) {
-  host.window.close();
+void run_end(host::HostWindow& window, textio::ChannelTable& channels) {
+  window.close();
   channels.close_all();
 }
+
+std::string_view startup_message(host::StartupFailure failure) {
+  return failure == host::StartupFailure::window_kind_not_registered ? texts::kCannotOpenWindow
+                                                                     : texts::kNotEnoughMemory;
+}
+
+constexpr int kExitCode = 0;  // whichever way the program ends
 
 }  // namespace
 
@@ -54,16 +60,30 @@ std::string program_file_name(std::string_view path) {
 }
 
 int program_start(host::Host& host, ConversionEntry conversion) {
+  // 1-3: the system's own dialogs off, the program file name, the console window.
   host.process.suppress_system_error_dialogs();
-  TextConsole console(host.window);
+  const std::string title = program_file_name(host.process.program_path());
+  const std::string caption = title + ".EXE";
+  host::WindowOpening opening = host.process.open_console_window(title);
+  if (!opening.window) {
+    host.process.message_box(caption, startup_message(opening.failure), host::MessageIcon::error);
+    return kExitCode;
+  }
+
+  TextConsole console(*opening.window);
   textio::ChannelTable channels(host.files);
   RunPosition position;
   RunContext context{console, channels, position};
+  ReportContext reports{console, position, host, caption};
 
+  // 4-5: the last-resort fault handler, the floating-point unit's start state, the run.
+  host.process.install_fault_handler({&position.module_name, &position.step}, title);
   host.process.reset_floating_point();
-  run_conversion(conversion, context);
-  run_end(host, channels);
-  constexpr int kExitCode = 0;  // whichever way the run ended
+  run_conversion(conversion, context, reports);
+  run_end(*opening.window, channels);
+
+  // 6.
+  host.process.remove_fault_handler();
   return kExitCode;
 }
 

@@ -33,6 +33,7 @@ class TextConsole final : private host::WindowEvents {
   void wait_for_key();
 
   void flush_keys() { keys_.flush(); }
+  bool window_exists() const { return !window_gone_; }
   void beep() { window_.beep(); }
 
   // Passed by the run after every step: a message check at the first step end and then

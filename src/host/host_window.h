@@ -7,12 +7,9 @@
 #include <cstdint>
 #include <string_view>
 
-namespace zubrik::host {
+#include "host/cp932.h"
 
-// Lead bytes of double-byte CP932 characters: such a character takes two cells.
-inline bool is_lead_byte(std::uint8_t byte) {
-  return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
-}
+namespace zubrik::host {
 
 // What the window shows: 24 rows of 80 cells, each a byte of CP932 (a double-byte
 // character takes two cells) and its colour, and the caret.

@@ -25,6 +25,10 @@ TEST(ConsoleTexts, AreTheCP932FormsOfTheirTexts) {
       {texts::kLineMark, "行"},
       {texts::kErrorMark, "エラー"},
       {texts::kWaitLine, "\r\n任意のキーを押してください"},
+      {texts::kBreakMark, "\r\n中断しました"},
+      {texts::kStandaloneMode, "独立型"},
+      {texts::kCannotOpenWindow, "ウィンドウをオープンできません"},
+      {texts::kNotEnoughMemory, "メモリが足りません"},
   };
   host::posix::CodePageConverter to_cp932("CP932", "UTF-8");
   for (const auto& t : texts_and_forms) {

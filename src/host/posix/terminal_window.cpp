@@ -2,16 +2,16 @@
 
 #include "host/posix/window_signals.h"
 
-#include <cerrno>
-#include <csignal>
-#include <cstdlib>
-#include <ctime>
 #include <fcntl.h>
-#include <initializer_list>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <ctime>
+#include <initializer_list>
 
 namespace zubrik::host::posix {
 namespace {
@@ -20,7 +20,7 @@ constexpr const char* kEnterTerminal = "\x1b[22;0t\x1b[?1049h\x1b[?1000h\x1b[?10
 constexpr const char* kLeaveTerminal =
     "\x1b[?1006l\x1b[?1000l\x1b[0m\x1b[?25h\x1b[?1049l\x1b[23;0t";
 constexpr int kDoubleClickMs = 500;
-constexpr int kSequenceWaitMs = 30;  // for the rest of an escape sequence
+constexpr int kSequenceWaitMs = 30;    // for the rest of an escape sequence
 constexpr std::uint8_t kBreakKey = 3;  // Ctrl+C
 
 /* ==== the terminal's state, kept where a signal handler can restore it ==== */
@@ -31,6 +31,8 @@ struct SavedTerminal {
   volatile sig_atomic_t active = 0;
 };
 SavedTerminal saved;
+
+}  // namespace
 
 // Async-signal-safe: only write(2) and tcsetattr(3).
 void restore_terminal() {
@@ -43,19 +45,7 @@ void restore_terminal() {
   tcsetattr(saved.descriptor, TCSAFLUSH, &saved.mode);
 }
 
-void on_fatal_signal(int number) {
-  restore_terminal();
-  std::signal(number, SIG_DFL);
-  std::raise(number);
-}
-
-void install_restore_on_fatal_signals() {
-  struct sigaction fatal{};
-  fatal.sa_handler = on_fatal_signal;
-  sigemptyset(&fatal.sa_mask);
-  for (const int number : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT}) sigaction(number, &fatal, nullptr);
-  std::atexit(restore_terminal);
-}
+namespace {
 
 long long now_ms() {
   timespec now{};
@@ -65,7 +55,8 @@ long long now_ms() {
 
 }  // namespace
 
-std::unique_ptr<TerminalWindow> TerminalWindow::open(int input, int output, const std::string& title) {
+std::unique_ptr<TerminalWindow> TerminalWindow::open(int input, int output,
+                                                     const std::string& title) {
   termios mode{};
   if (tcgetattr(input, &mode) != 0) return nullptr;
   if (!catch_window_signals()) return nullptr;
@@ -74,14 +65,15 @@ std::unique_ptr<TerminalWindow> TerminalWindow::open(int input, int output, cons
   saved.mode = mode;
   termios raw = mode;
   raw.c_iflag &= ~(BRKINT | ICRNL | INPCK | ISTRIP | IXON);  // no break, no CR to NL, no flow
-  raw.c_oflag &= ~OPOST;                                    // bytes go out as they are
+  raw.c_oflag &= ~OPOST;                                     // bytes go out as they are
   raw.c_cflag |= CS8;
   raw.c_lflag &= ~(ECHO | ICANON | IEXTEN | ISIG);  // no echo, no lines, Ctrl+C as a byte
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
   if (tcsetattr(input, TCSAFLUSH, &raw) != 0) return nullptr;
   saved.active = 1;
-  install_restore_on_fatal_signals();
+  static const bool restored_at_exit = std::atexit(restore_terminal) == 0;
+  (void)restored_at_exit;
 
   std::unique_ptr<TerminalWindow> window(new TerminalWindow(input, output));
   window->write_all(kEnterTerminal);
@@ -91,7 +83,10 @@ std::unique_ptr<TerminalWindow> TerminalWindow::open(int input, int output, cons
 }
 
 TerminalWindow::TerminalWindow(int input, int output)
-    : input_(input), output_(output), decoder_(locale_character_set()), painter_(locale_character_set()) {}
+    : input_(input),
+      output_(output),
+      decoder_(locale_character_set()),
+      painter_(locale_character_set()) {}
 
 TerminalWindow::~TerminalWindow() { restore_terminal(); }
 
@@ -161,7 +156,8 @@ void TerminalWindow::handle_messages(WindowEvents& events, bool wait) {
     if (closed_) break;
     repaint();
     pollfd watched[2] = {{input_, POLLIN, 0}, {window_signal_descriptor(), POLLIN, 0}};
-    const int timeout = decoder_.inside_sequence() ? kSequenceWaitMs : (wait && !delivered_ ? -1 : 0);
+    const int timeout =
+        decoder_.inside_sequence() ? kSequenceWaitMs : (wait && !delivered_ ? -1 : 0);
     const int ready = poll(watched, 2, timeout);
     if (ready < 0 && errno != EINTR) {
       closed_ = true;

@@ -2,7 +2,8 @@
 // terminal is put in raw mode (Ctrl+C arrives as key code 3, not as a signal) and on its
 // alternate screen; the console's screen is painted on it; the title is set; mouse
 // presses are reported, two within half a second making a double-click. The terminal is
-// restored on every way out: the run end, exit, a fatal signal.
+// restored on every way out: the run end, exit, and (through the fault handler) a fatal
+// signal.
 //
 //   ESC [ ? 1049 h / l     alternate screen on / off
 //   ESC [ ? 1000 h / l, ESC [ ? 1006 h / l    mouse presses, in SGR form, on / off
@@ -22,6 +23,9 @@
 #include "host/posix/terminal_painter.h"
 
 namespace zubrik::host::posix {
+
+// Gives the terminal back as it was, if a terminal window has it; async-signal-safe.
+void restore_terminal();
 
 class TerminalWindow final : public HostWindow, private TerminalKeySink {
  public:

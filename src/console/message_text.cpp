@@ -1,0 +1,26 @@
+#include "console/message_text.h"
+
+#include "host/record_names.h"
+
+namespace zubrik::console {
+
+namespace names = host::record_names;
+
+std::optional<std::string> message_text(host::HostSettings& settings,
+                                        host::HostMessageLibrary& library,
+                                        std::uint16_t error_number) {
+  std::optional<host::SettingValue> folder =
+      settings.machine_value(names::kMessageLibraryKey, names::kMessageLibraryFolder);
+  if (!folder)
+    folder = settings.user_value(names::kMessageLibraryKey, names::kMessageLibraryFolder);
+  if (!folder || folder->type != host::SettingValue::Type::text) return std::nullopt;
+  if (!library.is_absolute(folder->text)) return std::nullopt;
+
+  std::string path = folder->text;
+  if (path.back() != library.path_separator()) path += library.path_separator();
+  path += library.file_name();
+  if (path.size() > kMessageBufferSize) return std::nullopt;
+  return library.text(path, error_number, kMessageBufferSize);
+}
+
+}  // namespace zubrik::console

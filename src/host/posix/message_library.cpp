@@ -1,0 +1,38 @@
+#include "host/posix/message_library.h"
+
+#include <dlfcn.h>
+#include <cstring>
+#include <vector>
+
+namespace zubrik::host::posix {
+namespace {
+
+// int zubrik01_message_text(int error_number, char* buffer, int buffer_size): the text's
+// length in bytes, 0 when there is none.
+using LookupFunction = int (*)(int, char*, int);
+constexpr const char* kLookupName = "zubrik01_message_text";
+
+}  // namespace
+
+std::optional<std::string> PosixMessageLibrary::text(std::string_view path,
+                                                     std::uint16_t error_number,
+                                                     std::size_t buffer_size) {
+  const std::optional<std::string> file = to_utf8_.convert(path);
+  if (!file || file->empty() || file->front() != '/') return std::nullopt;
+  void* library = dlopen(file->c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (library == nullptr) return std::nullopt;
+  std::optional<std::string> text;
+  if (const auto lookup = reinterpret_cast<LookupFunction>(dlsym(library, kLookupName))) {
+    std::vector<char> buffer(buffer_size, '\0');
+    const int length = lookup(error_number, buffer.data(), static_cast<int>(buffer.size()));
+    if (length > 0) {
+      buffer.back() = '\0';
+      text = std::string(buffer.data(), strnlen(buffer.data(), buffer.size()));
+    }
+  }
+  dlclose(library);
+  if (text && text->empty()) text.reset();
+  return text;
+}
+
+}  // namespace zubrik::host::posix

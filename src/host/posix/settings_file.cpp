@@ -1,0 +1,287 @@
+#include "host/posix/settings_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cerrno>
+#include <charconv>
+#include <cstdlib>
+
+#include "host/cp932.h"
+
+namespace zubrik::host::posix {
+namespace {
+
+constexpr std::string_view kStoreFile = "zubrik01/settings.ini";
+
+std::string_view trimmed(std::string_view text) {
+  const std::size_t start = text.find_first_not_of(" \t\r");
+  if (start == std::string_view::npos) return {};
+  const std::size_t end = text.find_last_not_of(" \t\r");
+  return text.substr(start, end - start + 1);
+}
+
+// "[Key]" gives "Key"; anything else nothing.
+std::optional<std::string_view> section_name(std::string_view line) {
+  const std::string_view text = trimmed(line);
+  if (text.size() < 2 || text.front() != '[' || text.back() != ']') return std::nullopt;
+  return text.substr(1, text.size() - 2);
+}
+
+// "NAME = ..." gives "NAME".
+std::optional<std::string_view> value_name(std::string_view line) {
+  const std::size_t equals = line.find('=');
+  if (equals == std::string_view::npos || section_name(line)) return std::nullopt;
+  const std::string_view name = trimmed(line.substr(0, equals));
+  if (name.empty() || name.front() == '#') return std::nullopt;
+  return name;
+}
+
+std::vector<std::string_view> lines_of(std::string_view content) {
+  std::vector<std::string_view> lines;
+  while (!content.empty()) {
+    const std::size_t end = content.find('\n');
+    lines.push_back(content.substr(0, end));
+    if (end == std::string_view::npos) break;
+    content.remove_prefix(end + 1);
+  }
+  return lines;
+}
+
+bool make_folders(const std::string& file_path) {
+  for (std::size_t slash = file_path.find('/', 1); slash != std::string::npos;
+       slash = file_path.find('/', slash + 1)) {
+    const std::string folder = file_path.substr(0, slash);
+    if (mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST) return false;
+    struct stat status;
+    if (stat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) return false;
+  }
+  return true;
+}
+
+bool write_whole(int descriptor, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(descriptor, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return true;
+}
+
+std::string folder_or(const char* variable, const std::string& fallback) {
+  const char* value = std::getenv(variable);
+  return value != nullptr && value[0] == '/' ? std::string(value) : fallback;
+}
+
+}  // namespace
+
+SettingsFile::SettingsFile(std::string path)
+    : path_(std::move(path)), to_utf8_("UTF-8", "CP932"), to_cp932_("CP932", "UTF-8") {}
+
+std::optional<std::string> SettingsFile::read_all(bool& missing) {
+  missing = false;
+  const int descriptor = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+  if (descriptor < 0) {
+    missing = errno == ENOENT;
+    return missing ? std::optional<std::string>("") : std::nullopt;
+  }
+  std::string content;
+  char buffer[4096];
+  ssize_t got;
+  while ((got = ::read(descriptor, buffer, sizeof buffer)) > 0)
+    content.append(buffer, static_cast<std::size_t>(got));
+  ::close(descriptor);
+  if (got < 0) return std::nullopt;
+  return content;
+}
+
+std::string SettingsFile::value_line(const NamedValue& value) {
+  std::string line = value.name + " = ";
+  if (value.value.type == SettingValue::Type::number)
+    return line + std::to_string(value.value.number);
+  line += '"';
+  for (std::size_t i = 0; i < value.value.text.size();) {
+    const auto byte = static_cast<unsigned char>(value.value.text[i]);
+    const std::size_t length = is_lead_byte(byte) && i + 1 < value.value.text.size() ? 2 : 1;
+    const std::string_view character(value.value.text.data() + i, length);
+    i += length;
+    if (character == "\"" || character == "\\") {
+      line += '\\';
+      line += character;
+    } else if (byte >= 0x20 && byte < 0x7F) {
+      line += character;
+    } else if (const std::optional<std::string> utf8 = to_utf8_.convert(character);
+               utf8 && byte >= 0x80) {
+      line += *utf8;
+    } else {
+      for (const char c : character) {
+        static constexpr char kHex[] = "0123456789ABCDEF";
+        const auto b = static_cast<unsigned char>(c);
+        line += "\\x";
+        line += kHex[b >> 4];
+        line += kHex[b & 15];
+      }
+    }
+  }
+  return line + '"';
+}
+
+std::optional<SettingValue> SettingsFile::parse_value(std::string_view text) {
+  text = trimmed(text);
+  if (text.empty()) return std::nullopt;
+  if (text.front() != '"') {
+    std::uint32_t number = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return SettingValue::of_number(number);
+  }
+  if (text.size() < 2 || text.back() != '"') return std::nullopt;
+  text = text.substr(1, text.size() - 2);
+  std::string cp932;
+  std::string utf8;  // a run of UTF-8 waiting to be converted
+  auto flush = [&]() -> bool {
+    if (utf8.empty()) return true;
+    const std::optional<std::string> converted = to_cp932_.convert(utf8);
+    utf8.clear();
+    if (!converted) return false;
+    cp932 += *converted;
+    return true;
+  };
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (text[i] != '\\' || i + 1 == text.size()) {
+      utf8 += text[i++];
+      continue;
+    }
+    const char escaped = text[i + 1];
+    if (escaped != 'x') {  // an escaped quote or backslash
+      utf8 += escaped;
+      i += 2;
+      continue;
+    }
+    unsigned byte = 0;
+    const std::string_view digits = text.substr(i + 2, 2);
+    const auto [end, error] =
+        std::from_chars(digits.data(), digits.data() + digits.size(), byte, 16);
+    if (digits.size() != 2 || error != std::errc() || end != digits.data() + 2) return std::nullopt;
+    if (!flush()) return std::nullopt;
+    cp932 += static_cast<char>(byte);
+    i += 4;
+  }
+  if (!flush()) return std::nullopt;
+  return SettingValue::of_text(cp932);
+}
+
+std::optional<SettingValue> SettingsFile::value(std::string_view key, std::string_view name) {
+  bool missing = false;
+  const std::optional<std::string> content = read_all(missing);
+  if (!content) return std::nullopt;
+  bool in_key = false;
+  for (const std::string_view line : lines_of(*content)) {
+    if (const auto section = section_name(line)) {
+      in_key = *section == key;
+    } else if (const auto found = value_name(line); in_key && found && *found == name) {
+      return parse_value(line.substr(line.find('=') + 1));
+    }
+  }
+  return std::nullopt;
+}
+
+bool SettingsFile::set_values(std::string_view key, const std::vector<NamedValue>& values) {
+  bool missing = false;
+  const std::optional<std::string> content = read_all(missing);
+  if (!content) return false;
+
+  // The file again, with the key's lines of these names replaced and the rest added at
+  // the end of the key's section (a new section when the key is not there yet).
+  std::string updated;
+  std::vector<bool> written(values.size(), false);
+  auto add_remaining = [&] {
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      if (!written[i]) updated += value_line(values[i]) + "\n";
+      written[i] = true;
+    }
+  };
+  bool in_key = false;
+  bool key_seen = false;
+  for (const std::string_view line : lines_of(*content)) {
+    if (const auto section = section_name(line)) {
+      if (in_key) add_remaining();
+      in_key = *section == key;
+      key_seen = key_seen || in_key;
+    } else if (const auto name = value_name(line); in_key && name) {
+      bool replaced = false;
+      for (std::size_t i = 0; i < values.size() && !replaced; ++i) {
+        if (values[i].name != *name) continue;
+        if (!written[i]) updated += value_line(values[i]) + "\n";
+        written[i] = true;
+        replaced = true;
+      }
+      if (replaced) continue;
+    }
+    updated += line;
+    updated += '\n';
+  }
+  if (in_key) add_remaining();
+  if (!key_seen) {
+    if (!updated.empty() && updated.back() != '\n') updated += '\n';
+    updated += "[" + std::string(key) + "]\n";
+    add_remaining();
+  }
+
+  if (missing && !make_folders(path_)) return false;
+  const std::string temporary = path_ + ".new-" + std::to_string(getpid());
+  const int descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (descriptor < 0) return false;
+  const bool complete = write_whole(descriptor, updated) && fsync(descriptor) == 0;
+  ::close(descriptor);
+  if (!complete || rename(temporary.c_str(), path_.c_str()) != 0) {
+    unlink(temporary.c_str());
+    return false;
+  }
+  return true;
+}
+
+std::string user_settings_path() {
+  const char* home = std::getenv("HOME");
+  const std::string fallback = std::string(home != nullptr ? home : "") + "/.config";
+  return folder_or("XDG_CONFIG_HOME", fallback) + "/" + std::string(kStoreFile);
+}
+
+std::vector<std::string> machine_settings_paths() {
+  const char* value = std::getenv("XDG_CONFIG_DIRS");
+  std::string_view folders = value != nullptr && value[0] != '\0' ? value : "/etc/xdg";
+  std::vector<std::string> paths;
+  while (!folders.empty()) {
+    const std::size_t colon = folders.find(':');
+    const std::string_view folder = folders.substr(0, colon);
+    if (!folder.empty() && folder.front() == '/')
+      paths.push_back(std::string(folder) + "/" + std::string(kStoreFile));
+    if (colon == std::string_view::npos) break;
+    folders.remove_prefix(colon + 1);
+  }
+  return paths;
+}
+
+PosixSettings::PosixSettings() : user_(user_settings_path()) {
+  for (const std::string& path : machine_settings_paths()) machine_.emplace_back(path);
+}
+
+bool PosixSettings::write_user_values(std::string_view key, const std::vector<NamedValue>& values) {
+  return user_.set_values(key, values);
+}
+
+std::optional<SettingValue> PosixSettings::machine_value(std::string_view key,
+                                                         std::string_view name) {
+  for (SettingsFile& store : machine_) {
+    if (std::optional<SettingValue> value = store.value(key, name)) return value;
+  }
+  return std::nullopt;
+}
+
+std::optional<SettingValue> PosixSettings::user_value(std::string_view key, std::string_view name) {
+  return user_.value(key, name);
+}
+
+}  // namespace zubrik::host::posix

@@ -1,0 +1,46 @@
+// The file system of the fault-trigger test build: as the real one, but the 20th write
+// to a file whose name begins with "fault" is an invalid memory access, so tests can
+// watch the last-resort fault handler at work. Never part of the shipped program.
+#pragma once
+
+#include <string_view>
+#include <unordered_map>
+
+#include "host/posix/posix_files.h"
+
+namespace zubrik::testing {
+
+class FaultTriggerFiles final : public host::HostFiles {
+ public:
+  bool has_drives() const override { return files_.has_drives(); }
+  host::HostResult<host::FileHandle> open_for_reading(std::string_view name) override {
+    return files_.open_for_reading(name);
+  }
+  host::HostResult<host::FileHandle> create_new(std::string_view name) override {
+    host::HostResult<host::FileHandle> created = files_.create_new(name);
+    if (created.ok && name.substr(0, 5) == "fault") watched_[created.value] = 0;
+    return created;
+  }
+  host::HostResult<std::uint64_t> length(host::FileHandle file) override {
+    return files_.length(file);
+  }
+  host::HostResult<std::size_t> read_at(host::FileHandle file, std::uint64_t offset, char* buffer,
+                                        std::size_t size) override {
+    return files_.read_at(file, offset, buffer, size);
+  }
+  host::HostResult<bool> write(host::FileHandle file, std::string_view bytes) override {
+    if (const auto watched = watched_.find(file);
+        watched != watched_.end() && ++watched->second == 20) {
+      volatile int* nowhere = nullptr;
+      *nowhere = 1;
+    }
+    return files_.write(file, bytes);
+  }
+  void close(host::FileHandle file) override { files_.close(file); }
+
+ private:
+  host::posix::PosixFiles files_;
+  std::unordered_map<host::FileHandle, int> watched_;
+};
+
+}  // namespace zubrik::testing
