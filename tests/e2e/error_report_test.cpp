@@ -124,3 +124,20 @@ TEST(FaultHandler, ShowsTheFaultTextWritesTheFaultRecordAndSkipsTheRunEnd) {
 
 }  // namespace
 }  // namespace zubrik::e2e
+
+namespace zubrik::e2e {
+namespace {
+
+TEST(ProgramStart, WithoutAWindowItSaysSoAndConvertsNothing) {
+  ScratchFolder folder;
+  write_file_bytes(folder / "L03_62M_47.txt", mesh_file({}));
+  // Standard output closed: the console has nowhere to show.
+  const ProgramResult result =
+      run_program(folder, {"sh", "-c", std::string("exec \"") + ZUBRIK_BINARY + "\" >&-"}, "L03_62M_47\n15\n\n");
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.standard_error, "zubrik01.EXE: ウィンドウをオープンできません\n");
+  EXPECT_EQ(folder.file_names(), std::vector<std::string>{"L03_62M_47.txt"});
+}
+
+}  // namespace
+}  // namespace zubrik::e2e
