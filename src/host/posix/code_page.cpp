@@ -1,14 +1,16 @@
 #include "host/posix/code_page.h"
 
 #include <langinfo.h>
+
 #include <cerrno>
 #include <clocale>
 #include <cstring>
+#include "host/cp932.h"
 
 namespace zubrik::host::posix {
 
 CodePageConverter::CodePageConverter(const char* to, const char* from)
-    : descriptor_(iconv_open(to, from)) {}
+    : descriptor_(iconv_open(to, from)), from_cp932_(std::strcmp(from, "CP932") == 0) {}
 
 CodePageConverter::~CodePageConverter() {
   if (descriptor_ != reinterpret_cast<iconv_t>(-1)) iconv_close(descriptor_);
@@ -42,10 +44,14 @@ std::string CodePageConverter::convert_replacing(std::string_view text, char rep
     const std::size_t result = iconv(descriptor_, &in, &in_left, &target, &out_left);
     out.append(buffer, sizeof buffer - out_left);
     if (result == static_cast<std::size_t>(-1) && errno != E2BIG) {
-      // A byte that starts no convertible character (or an unfinished one at the end).
-      out.push_back(replacement);
-      ++in;
-      --in_left;
+      // A character that has no form (or is unfinished at the end): a double-byte CP932
+      // character goes whole, as two replacements, so the text keeps its width.
+      const bool double_byte =
+          from_cp932_ && in_left >= 2 && is_lead_byte(static_cast<std::uint8_t>(*in));
+      const std::size_t skipped = double_byte ? 2 : 1;
+      out.append(skipped, replacement);
+      in += skipped;
+      in_left -= skipped;
       iconv(descriptor_, nullptr, nullptr, nullptr, nullptr);
     }
   }

@@ -21,7 +21,8 @@ class CodePageConverter {
   // The whole text converted; nothing when a byte sequence has no form in the target.
   std::optional<std::string> convert(std::string_view text);
 
-  // As convert, but each sequence that has no form becomes `replacement`.
+  // As convert, but each character that has no form becomes `replacement` (twice for a
+  // double-byte CP932 character).
   std::string convert_replacing(std::string_view text, char replacement);
 
   // Feeds one more byte of a character; the character's bytes once it is complete, or
@@ -31,6 +32,7 @@ class CodePageConverter {
 
  private:
   iconv_t descriptor_;
+  bool from_cp932_;
   std::string pending_;
 };
 

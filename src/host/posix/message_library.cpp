@@ -21,17 +21,16 @@ std::optional<std::string> PosixMessageLibrary::text(std::string_view path,
   if (!file || file->empty() || file->front() != '/') return std::nullopt;
   void* library = dlopen(file->c_str(), RTLD_NOW | RTLD_LOCAL);
   if (library == nullptr) return std::nullopt;
-  std::optional<std::string> text;
+  std::string text;
   if (const auto lookup = reinterpret_cast<LookupFunction>(dlsym(library, kLookupName))) {
     std::vector<char> buffer(buffer_size, '\0');
-    const int length = lookup(error_number, buffer.data(), static_cast<int>(buffer.size()));
-    if (length > 0) {
+    if (lookup(error_number, buffer.data(), static_cast<int>(buffer.size())) > 0) {
       buffer.back() = '\0';
-      text = std::string(buffer.data(), strnlen(buffer.data(), buffer.size()));
+      text.assign(buffer.data(), strnlen(buffer.data(), buffer.size()));
     }
   }
   dlclose(library);
-  if (text && text->empty()) text.reset();
+  if (text.empty()) return std::nullopt;
   return text;
 }
 

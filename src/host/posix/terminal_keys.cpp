@@ -14,8 +14,8 @@ constexpr std::size_t kLongestSequence = 32;
 
 // Key codes of the console.
 constexpr std::uint8_t kDelete = 4, kHome = 11, kClear = 12, kEnter = 13, kInsert = 18,
-                       kPageUp = 19, kPageDown = 20, kEnd = 21, kRight = 28, kLeft = 29,
-                       kUp = 30, kDown = 31;
+                       kPageUp = 19, kPageDown = 20, kEnd = 21, kRight = 28, kLeft = 29, kUp = 30,
+                       kDown = 31;
 constexpr std::uint8_t kNothing = 0;
 
 struct FinalKey {
@@ -23,11 +23,19 @@ struct FinalKey {
   std::uint8_t code;
 };
 
-// ESC [ ... final and ESC O final.
-constexpr std::array<FinalKey, 9> kFinalKeys{{
-    {'A', kUp}, {'B', kDown}, {'C', kRight}, {'D', kLeft}, {'H', kHome},
-    {'F', kEnd}, {'E', kClear}, {'M', kEnter}, {'Z', kNothing},
+// ESC [ ... final and ESC O final; ESC O M alone is the keypad's Enter (ESC [ M begins
+// a mouse report of the older form).
+constexpr std::array<FinalKey, 8> kFinalKeys{{
+    {'A', kUp},
+    {'B', kDown},
+    {'C', kRight},
+    {'D', kLeft},
+    {'H', kHome},
+    {'F', kEnd},
+    {'E', kClear},
+    {'Z', kNothing},
 }};
+constexpr std::size_t kOlderMouseReportBytes = 3;  // button, column, row after ESC [ M
 
 struct TildeKey {
   int number;
@@ -36,8 +44,14 @@ struct TildeKey {
 
 // ESC [ number ~; the function keys 11 to 24 give nothing.
 constexpr std::array<TildeKey, 8> kTildeKeys{{
-    {1, kHome}, {2, kInsert}, {3, kDelete}, {4, kEnd},
-    {5, kPageUp}, {6, kPageDown}, {7, kHome}, {8, kEnd},
+    {1, kHome},
+    {2, kInsert},
+    {3, kDelete},
+    {4, kEnd},
+    {5, kPageUp},
+    {6, kPageDown},
+    {7, kHome},
+    {8, kEnd},
 }};
 
 constexpr int kShiftModifier = 2;  // ESC [ 1 ; 2 H
@@ -52,6 +66,14 @@ void TerminalKeyDecoder::feed(std::string_view bytes, TerminalKeySink& sink) {
 }
 
 void TerminalKeyDecoder::feed_byte(char byte, TerminalKeySink& sink) {
+  if (mouse_report_bytes_left_ > 0) {
+    // The button byte is 32 + the button number, 3 meaning a release.
+    if (mouse_report_bytes_left_-- == kOlderMouseReportBytes && ((byte - 32) & 3) != 3 &&
+        ((byte - 32) & (32 | 64)) == 0) {
+      sink.mouse_press();
+    }
+    return;
+  }
   if (!sequence_.empty()) {
     if (sequence_.size() == 1 && byte == kEscape) {
       sink.key_code(kEscapeCode);  // Esc twice: the first one stands alone
@@ -87,9 +109,9 @@ bool TerminalKeyDecoder::sequence_complete() const {
   if (sequence_.size() < 3) return false;
   if (sequence_.size() >= kLongestSequence) return true;
   const char last = sequence_.back();
-  if (sequence_[1] == 'O') return true;  // ESC O and one byte
+  if (sequence_[1] == 'O') return true;                    // ESC O and one byte
   if (sequence_.size() == 3 && last == '[') return false;  // ESC [ [ A: a console's F1
-  return last >= 0x40 && last <= 0x7E;  // the final byte of ESC [ ...
+  return last >= 0x40 && last <= 0x7E;                     // the final byte of ESC [ ...
 }
 
 void TerminalKeyDecoder::finish_sequence(TerminalKeySink& sink) {
@@ -102,6 +124,15 @@ void TerminalKeyDecoder::decode_sequence(TerminalKeySink& sink) {
   sequence_.clear();
   const char final_byte = sequence.back();
   const std::string parameters = sequence.substr(2, sequence.size() - 3);
+
+  if (sequence[1] == 'O' && final_byte == 'M') {
+    sink.key_code(kEnter);
+    return;
+  }
+  if (sequence == "\x1b[M") {
+    mouse_report_bytes_left_ = kOlderMouseReportBytes;
+    return;
+  }
 
   if (sequence[1] == '[' && !parameters.empty() && parameters[0] == '<') {
     if (final_byte == 'M') {
@@ -120,7 +151,8 @@ void TerminalKeyDecoder::decode_sequence(TerminalKeySink& sink) {
     return;
   }
   const std::size_t separator = parameters.find(';');
-  const int modifier = separator == std::string::npos ? 1 : std::atoi(parameters.c_str() + separator + 1);
+  const int modifier =
+      separator == std::string::npos ? 1 : std::atoi(parameters.c_str() + separator + 1);
   for (const FinalKey& key : kFinalKeys) {
     if (key.final_byte != final_byte || key.code == kNothing) continue;
     sink.key_code(key.code == kHome && modifier == kShiftModifier ? kClear : key.code);

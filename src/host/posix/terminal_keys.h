@@ -8,6 +8,7 @@
 //   ESC O M                  the keypad's Enter: 13
 //   ESC O P..S, ESC [ 11~..24~, other sequences     function keys: nothing
 //   ESC [ < b ; x ; y M / m  mouse press / release (SGR reports)
+//   ESC [ M b x y            a mouse report of the older form, from terminals without SGR
 //   ESC alone                Esc 27, once no more bytes follow
 //   DEL 127                  Backspace 8
 //   other bytes              control codes as they are; characters of the locale's
@@ -41,7 +42,7 @@ class TerminalKeyDecoder {
 
   // The bytes so far end inside an escape sequence: wait a moment for the rest, then
   // call finish_sequence() if nothing came.
-  bool inside_sequence() const { return !sequence_.empty(); }
+  bool inside_sequence() const { return !sequence_.empty() || mouse_report_bytes_left_ > 0; }
   void finish_sequence(TerminalKeySink& sink);
 
  private:
@@ -51,6 +52,7 @@ class TerminalKeyDecoder {
 
   CodePageConverter to_cp932_;
   std::string sequence_;  // an escape sequence being read, ESC included
+  std::size_t mouse_report_bytes_left_ = 0;
 };
 
 }  // namespace zubrik::host::posix

@@ -19,8 +19,7 @@ std::string move_to(int row, int column) {
 
 }  // namespace
 
-TerminalPainter::TerminalPainter(const char* character_set)
-    : to_locale_(character_set, "CP932") {}
+TerminalPainter::TerminalPainter(const char* character_set) : to_locale_(character_set, "CP932") {}
 
 void TerminalPainter::resize(int rows, int columns) {
   terminal_rows_ = std::max(1, rows);

@@ -1,10 +1,10 @@
 #include "host/posix/window_signals.h"
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <cerrno>
 #include <csignal>
-#include <fcntl.h>
 #include <initializer_list>
-#include <unistd.h>
 
 namespace zubrik::host::posix {
 namespace {
