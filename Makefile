@@ -1,11 +1,12 @@
 # A thin wrapper around CMake.
 #   make run    build, then start the converter on the bundled sample in a fresh folder
 #   make test   install missing test tools where possible, build, run every test
+#   make sanitize   every test on a build with the address and undefined-behaviour sanitizers
 
 BUILD ?= build
 GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo Ninja || echo "Unix Makefiles")
 
-.PHONY: all build run test clean
+.PHONY: all build run test sanitize clean
 
 all: build
 
@@ -30,5 +31,12 @@ test:
 	$(MAKE) build
 	cd $(BUILD) && ctest --output-on-failure
 
+# Every test again on a build with AddressSanitizer and UndefinedBehaviorSanitizer.
+sanitize:
+	@test -f build-sanitize/CMakeCache.txt || cmake -S . -B build-sanitize -G "$(GENERATOR)" \
+	  -DCMAKE_BUILD_TYPE=Debug -DZUBRIK_SANITIZE=ON
+	cmake --build build-sanitize
+	cd build-sanitize && ctest --output-on-failure
+
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) build-sanitize

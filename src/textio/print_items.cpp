@@ -46,7 +46,7 @@ void OutputStatement::hand_over(char* text, std::size_t length, Separator separa
 void OutputStatement::string_item(std::string_view bytes, Separator separator) {
   char small[64];
   if (bytes.size() + kSeparatorRoom <= sizeof small) {
-    std::memcpy(small, bytes.data(), bytes.size());
+    if (!bytes.empty()) std::memcpy(small, bytes.data(), bytes.size());  // an empty view may be null
     hand_over(small, bytes.size(), separator);
     return;
   }

@@ -25,7 +25,7 @@ long number_at(std::string_view text) {
   return value;
 }
 
-// Reads an `strace -e trace=write,openat` log: which file each descriptor names (the
+// Reads an `strace -e trace=write,openat,close` log: which file each descriptor names (the
 // last openat that returned it), and the write calls made to it.
 std::map<std::string, WriteCalls> write_calls_by_file(const std::string& log) {
   std::map<long, std::string> file_of_descriptor;
@@ -46,6 +46,9 @@ std::map<std::string, WriteCalls> write_calls_by_file(const std::string& log) {
       const std::size_t name_end = line.find('"', name_start);
       const std::string path(line.substr(name_start, name_end - name_start));
       if (returned >= 0) file_of_descriptor[returned] = path.substr(path.rfind('/') + 1);
+    } else if (const std::size_t close = line.find("close("); close != std::string_view::npos) {
+      // The number may serve something else afterwards (a sanitizer's own pipe, say).
+      file_of_descriptor.erase(number_at(line.substr(close + 6)));
     } else if (const std::size_t write = line.find("write("); write != std::string_view::npos) {
       const auto file = file_of_descriptor.find(number_at(line.substr(write + 6)));
       if (file == file_of_descriptor.end()) continue;  // the transcript on standard output
@@ -77,7 +80,9 @@ TEST(WriteCalls, OnePerPrintItemAndOneForTheEndOfFileByte) {
   const std::string log_path = (folder.home() / "strace.log").string();
   const ProgramResult result = run_program(
       folder,
-      {"strace", "-f", "-s", "0", "-e", "trace=write,openat", "-o", log_path, ZUBRIK_BINARY},
+      // A sanitizer build's leak check cannot run under ptrace: it is switched off there.
+      {"strace", "-f", "-s", "0", "-e", "trace=write,openat,close", "-E", "ASAN_OPTIONS=detect_leaks=0", "-o",
+       log_path, ZUBRIK_BINARY},
       "L03_62M_47\n15\n\n");
   ASSERT_EQ(result.exit_code, 0) << result.standard_error;
 

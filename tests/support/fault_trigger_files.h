@@ -3,6 +3,7 @@
 // watch the last-resort fault handler at work. Never part of the shipped program.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 #include <unordered_map>
 
@@ -31,7 +32,8 @@ class FaultTriggerFiles final : public host::HostFiles {
   host::HostResult<bool> write(host::FileHandle file, std::string_view bytes) override {
     if (const auto watched = watched_.find(file);
         watched != watched_.end() && ++watched->second == 20) {
-      volatile int* nowhere = nullptr;
+      // An address no program owns (not null, so a sanitizer build faults the same way).
+      volatile int* nowhere = reinterpret_cast<volatile int*>(std::uintptr_t{8});
       *nowhere = 1;
     }
     return files_.write(file, bytes);
