@@ -83,15 +83,27 @@ HostResult<std::size_t> PosixFiles::read_at(FileHandle file, std::uint64_t offse
 }
 
 HostResult<bool> PosixFiles::write(FileHandle file, std::string_view bytes) {
-  // One write call; a short write (a disk that fills up meanwhile) is continued, and the
-  // refusal that follows is reported.
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(static_cast<int>(file), bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return HostResult<bool>::refused(from_errno(FileRequest::write));
+  // One write call. A short write (a disk that fills up meanwhile) is continued; when the
+  // rest is refused, the part already in the file is taken back, so that the file holds
+  // exactly the items written before, and the refusal is reported.
+  const int descriptor = static_cast<int>(file);
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t written = ::write(descriptor, bytes.data() + done, bytes.size() - done);
+    if (written >= 0) {
+      done += static_cast<std::size_t>(written);
+      continue;
     }
-    bytes.remove_prefix(static_cast<std::size_t>(written));
+    if (errno == EINTR) continue;
+    const SystemError refusal = from_errno(FileRequest::write);
+    if (done > 0) {
+      const off_t end = lseek(descriptor, 0, SEEK_CUR);
+      if (end >= static_cast<off_t>(done) &&
+          ftruncate(descriptor, end - static_cast<off_t>(done)) == 0) {
+        lseek(descriptor, end - static_cast<off_t>(done), SEEK_SET);
+      }
+    }
+    return HostResult<bool>::refused(refusal);
   }
   return {true};
 }
