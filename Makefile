@@ -40,3 +40,33 @@ sanitize:
 
 clean:
 	rm -rf $(BUILD) build-sanitize
+
+# make fuzz   build the libFuzzer targets (clang, AddressSanitizer, UndefinedBehaviorSanitizer)
+#             in build-fuzz and run each for FUZZ_SECONDS on a scratch copy of its seed
+#             corpus (with its dictionary fuzz/<target>.dict), so fuzz/corpus stays as
+#             committed; findings and logs stay in the scratch folder build-fuzz/fuzz-run/<target>.
+FUZZ_BUILD := build-fuzz
+FUZZ_SECONDS ?= 60
+FUZZ_TARGETS := line_reader_fuzz record_decoder_fuzz answer_field_fuzz coordinate_picture_fuzz
+
+.PHONY: fuzz
+fuzz:
+	cmake -S . -B $(FUZZ_BUILD) -G "$(GENERATOR)" -DCMAKE_CXX_COMPILER=clang++ -DZUBRIK_FUZZ=ON -DBUILD_TESTING=OFF
+	cmake --build $(FUZZ_BUILD) --target fuzz_targets
+	@found=0; \
+	for target in $(FUZZ_TARGETS); do \
+	  scratch="$(FUZZ_BUILD)/fuzz-run/$$target"; \
+	  rm -rf "$$scratch"; mkdir -p "$$scratch/corpus"; \
+	  cp fuzz/corpus/$$target/* "$$scratch/corpus/"; \
+	  dict=""; if [ -f "fuzz/$$target.dict" ]; then dict="-dict=fuzz/$$target.dict"; fi; \
+	  echo "== $$target, $(FUZZ_SECONDS) s"; \
+	  if "$(FUZZ_BUILD)/fuzz/$$target" -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 $$dict \
+	       -artifact_prefix="$$scratch/" "$$scratch/corpus" > "$$scratch/fuzz.log" 2>&1; then \
+	    grep -E '^#[0-9]+[[:space:]]+DONE' "$$scratch/fuzz.log" | tail -n 1; \
+	  else \
+	    found=1; \
+	    grep -E 'ERROR|SUMMARY|^(line reader|record decoder|answer field|coordinate picture):|^artifact_prefix|Test unit written' "$$scratch/fuzz.log"; \
+	  fi; \
+	  grep -E '^stat::(number_of_executed_units|average_exec_per_sec|new_units_added|peak_rss_mb)' "$$scratch/fuzz.log"; \
+	done; \
+	if [ $$found -ne 0 ]; then echo "fuzz: a target found something; see $(FUZZ_BUILD)/fuzz-run"; exit 1; fi
