@@ -5,7 +5,7 @@
 BUILD ?= build
 GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo Ninja || echo "Unix Makefiles")
 
-.PHONY: all build run test clean
+.PHONY: all build run test clean windows test-windows
 
 all: build
 
@@ -28,7 +28,23 @@ run: build
 test:
 	tools/install-test-tools
 	$(MAKE) build
+	@if command -v $(MINGW_CXX) >/dev/null 2>&1; then $(MAKE) windows; \
+	else echo "no $(MINGW_CXX): the Windows suite will skip"; fi
 	cd $(BUILD) && ctest --output-on-failure
+
+# The native Windows program, cross-compiled with mingw-w64: Zubrik01.exe (static) and
+# zubrik01msg.dll, with the Windows tests and their helpers, in $(BUILD)/windows.
+MINGW_CXX := x86_64-w64-mingw32-g++-posix
+WINDOWS_BUILD := $(BUILD)/windows
+
+windows:
+	@test -f $(WINDOWS_BUILD)/CMakeCache.txt || cmake -S . -B $(WINDOWS_BUILD) -G "$(GENERATOR)" \
+	  -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(WINDOWS_BUILD)
+
+# Only the Windows suite: the cross-built program under wine in Xvfb.
+test-windows: build windows
+	cd $(BUILD) && ctest --output-on-failure -R windows_suite
 
 clean:
 	rm -rf $(BUILD)
