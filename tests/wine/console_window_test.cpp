@@ -1,6 +1,10 @@
 // The console window itself, as an operator meets it: the first question as it looks
 // (against a golden image), what the copy commands put on the clipboard, the editing
 // keys and Japanese typing, and the window's size limit and scroll bars.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
 #include <sstream>
 #include <thread>
 
@@ -77,6 +81,33 @@ TEST(ConsoleWindow, TheCopyCommandsPutTheScreenOnTheClipboard) {
   session.keys({"alt+space", "y", "m"});
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   EXPECT_EQ(WineDesktop::tool({"picture"}).output.substr(0, 16), "picture 640 384 ");
+}
+
+TEST(ConsoleWindow, AClipboardHeldByAnotherProgramIsSaidInABox) {
+  ZUBRIK_NEED_WINE_DESKTOP();
+  ProgramSession session;
+  session.start();
+  session.wait_for_row(kBaseNameRow);
+  const fs::path release = session / "clipboard.release";
+  const pid_t holder = fork();
+  if (holder == 0) _exit(WineDesktop::tool({"hold-clipboard", WineDesktop::windows_path(release)}).exit_code);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  session.keys({"alt+space", "y", "t"});
+  // "クリップボードをオープンできません", captioned with the program file name and ".EXE".
+  std::string box;
+  for (int i = 0; i < 100 && box.empty(); ++i) {
+    box = run_command({"xdotool", "search", "--onlyvisible", "--name", "^Zubrik01\\.EXE$"}).output;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  std::ofstream(release.string());
+  waitpid(holder, nullptr, 0);
+  ASSERT_FALSE(box.empty()) << "no message box";
+  box = box.substr(0, box.find('\n'));
+  run_command({"xdotool", "windowfocus", "--sync", box});
+  run_command({"xdotool", "key", "Return"});
+  // The window goes on: the copy works again once the clipboard is free.
+  session.type("ok");
+  session.wait_for_row(kBaseNameRow + " ok");
 }
 
 TEST(ConsoleWindow, EditingKeysAndJapaneseTypingChangeTheAnswer) {

@@ -11,6 +11,7 @@
 //   open FILE read|write      another program opening FILE: GetLastError, 0 when it could
 //   hold FILE                 holds FILE open sharing nothing until FILE.release exists
 //   registry KEY              each value under HKCU\KEY: "NAME dword N" or "NAME sz HEX"
+//   hold-clipboard FILE       keeps the clipboard open until FILE exists
 #include <windows.h>
 
 #include <cstdio>
@@ -114,16 +115,28 @@ int open_file(const wchar_t* name, const wchar_t* access) {
   return 0;
 }
 
+// Waits until `name` exists, at most a minute.
+void wait_for_file(const wchar_t* name) {
+  for (int i = 0; i < 1200 && GetFileAttributesW(name) == INVALID_FILE_ATTRIBUTES; ++i) Sleep(50);
+}
+
 int hold(const wchar_t* name) {
   const HANDLE file = CreateFileW(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return 5;
   std::printf("held\n");
   std::fflush(stdout);
-  const std::wstring release = std::wstring(name) + L".release";
-  for (int i = 0; i < 1200 && GetFileAttributesW(release.c_str()) == INVALID_FILE_ATTRIBUTES; ++i)
-    Sleep(50);
+  wait_for_file((std::wstring(name) + L".release").c_str());
   CloseHandle(file);
+  return 0;
+}
+
+int hold_clipboard(const wchar_t* release) {
+  if (!OpenClipboard(nullptr)) return 3;
+  std::printf("held\n");
+  std::fflush(stdout);
+  wait_for_file(release);
+  CloseClipboard();
   return 0;
 }
 
@@ -173,5 +186,6 @@ int wmain(int count, wchar_t** arguments) {
   if (command == L"open" && count == 4) return open_file(arguments[2], arguments[3]);
   if (command == L"hold" && count == 3) return hold(arguments[2]);
   if (command == L"registry" && count == 3) return registry(arguments[2]);
+  if (command == L"hold-clipboard" && count == 3) return hold_clipboard(arguments[2]);
   return 1;
 }
