@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "host/win32/win32_process.h"
+
 namespace zubrik::host::win32 {
 namespace {
 
@@ -19,7 +21,10 @@ TEST(FloatingPoint, TheStartStateKeepsSixtyFourBitIntermediates) {
   set_x87_control_word(kX87Double);  // as Windows starts a program
   EXPECT_EQ(small_part_kept(), 0.0L) << "the case must tell the two precisions apart";
 
-  reset_floating_point();
+  // What the program start calls.
+  RegistrySettings settings(L"Software\\Zubrik01UnitTest");
+  Win32Process process(settings);
+  process.reset_floating_point();
   EXPECT_EQ(x87_control_word(), kX87StartState);
   EXPECT_EQ(small_part_kept(), 0x1p-60L);
 }

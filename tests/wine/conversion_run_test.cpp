@@ -132,6 +132,7 @@ TEST(ConversionRun, AMissingInputIsReportedAndRecorded) {
 TEST(ConversionRun, AnInputHeldWithoutSharingIsError75) {
   ZUBRIK_NEED_WINE_DESKTOP();
   WineDesktop::forget_error_record();
+  WineDesktop::record_message_library(false);  // the report then has no text row
   ProgramSession session;
   session.put_sample();
   const fs::path input = session / "L03_62M_47.txt";
