@@ -26,10 +26,10 @@ class RegistrySettingsTest : public ::testing::Test {
 constexpr std::string_view kStandalone = "\x93\xC6\x97\xA7\x8C^";
 
 TEST_F(RegistrySettingsTest, ValuesComeBackWithTheirTypes) {
-  ASSERT_TRUE(settings_.write_user_values(
-      "RunTimeError", {{"MODE", SettingValue::of_text(kStandalone)},
-                       {"LINE", SettingValue::of_number(15)},
-                       {"XCODE", SettingValue::of_number(0xC0000005u)}}));
+  ASSERT_TRUE(settings_.write_user_values("RunTimeError",
+                                          {{"MODE", SettingValue::of_text(kStandalone)},
+                                           {"LINE", SettingValue::of_number(15)},
+                                           {"XCODE", SettingValue::of_number(0xC0000005u)}}));
   EXPECT_EQ(settings_.user_value("RunTimeError", "MODE"), SettingValue::of_text(kStandalone));
   EXPECT_EQ(settings_.user_value("RunTimeError", "LINE"), SettingValue::of_number(15));
   EXPECT_EQ(settings_.user_value("RunTimeError", "XCODE"), SettingValue::of_number(0xC0000005u));
@@ -38,8 +38,8 @@ TEST_F(RegistrySettingsTest, ValuesComeBackWithTheirTypes) {
 }
 
 TEST_F(RegistrySettingsTest, TextsAreStoredAsUnicodeRegSz) {
-  ASSERT_TRUE(settings_.write_user_values("RunTimeError",
-                                          {{"MODE", SettingValue::of_text(kStandalone)}}));
+  ASSERT_TRUE(
+      settings_.write_user_values("RunTimeError", {{"MODE", SettingValue::of_text(kStandalone)}}));
   wchar_t stored[16] = {};
   DWORD size = sizeof stored;
   DWORD type = 0;

@@ -69,12 +69,12 @@ TEST(KeyTranslation, TypedCharactersBecomeTheirCp932BytesLeadByteFirst) {
     std::string codes;
   } cases[] = {
       {L'a', "a"},
-      {L'\x03', "\x03"},                // Ctrl+C, the break key
-      {L'\r', "\r"},                    // Enter
-      {L'\u30A2', "\x83\x41"},          // "ア"
-      {L'\uFF71', "\xB1"},              // "ｱ", half-width: one byte
-      {L'\u8868', "\x95\x5C"},          // "表", trail byte 0x5C
-      {L'\u00E9', "?"},                 // "é" has no CP932 form
+      {L'\x03', "\x03"},        // Ctrl+C, the break key
+      {L'\r', "\r"},            // Enter
+      {L'\u30A2', "\x83\x41"},  // "ア"
+      {L'\uFF71', "\xB1"},      // "ｱ", half-width: one byte
+      {L'\u8868', "\x95\x5C"},  // "表", trail byte 0x5C
+      {L'\u00E9', "?"},         // "é" has no CP932 form
   };
   for (const auto& c : cases) {
     EXPECT_EQ(key_codes_of_character(c.character), c.codes) << static_cast<int>(c.character);

@@ -57,7 +57,8 @@ TEST(ConsoleWindow, TheFirstQuestionLooksAsItShould) {
   if (std::getenv("ZUBRIK_UPDATE_GOLDEN") != nullptr)
     fs::copy_file(shot, golden, fs::copy_options::overwrite_existing);
   const CommandResult compared = run_command(
-      {"sh", "-c", "compare -metric AE '" + shot.string() + "' '" + golden.string() + "' null: 2>&1"});
+      {"sh", "-c",
+       "compare -metric AE '" + shot.string() + "' '" + golden.string() + "' null: 2>&1"});
   EXPECT_EQ(compared.output, "0") << "pixels differ from " << golden << "; see " << shot;
 }
 
@@ -75,7 +76,8 @@ TEST(ConsoleWindow, TheCopyCommandsPutTheScreenOnTheClipboard) {
   // CP932 bytes, the row without its trailing blanks, CR LF; marked as Japanese.
   EXPECT_EQ(formats["text"], cp932_from_utf8(kBaseNameRow + " abc\r\n"));
   EXPECT_EQ(formats["locale"], std::string("\x11\x04\x00\x00", 4));
-  EXPECT_EQ(formats["unicode"].substr(0, 12), std::string("\xD5\x30\xA1\x30\xA4\x30\xEB\x30\x0D\x54\x1A\xFF", 12))
+  EXPECT_EQ(formats["unicode"].substr(0, 12),
+            std::string("\xD5\x30\xA1\x30\xA4\x30\xEB\x30\x0D\x54\x1A\xFF", 12))
       << "ファイル名： in UTF-16";
 
   session.keys({"alt+space", "y", "m"});
@@ -90,7 +92,8 @@ TEST(ConsoleWindow, AClipboardHeldByAnotherProgramIsSaidInABox) {
   session.wait_for_row(kBaseNameRow);
   const fs::path release = session / "clipboard.release";
   const pid_t holder = fork();
-  if (holder == 0) _exit(WineDesktop::tool({"hold-clipboard", WineDesktop::windows_path(release)}).exit_code);
+  if (holder == 0)
+    _exit(WineDesktop::tool({"hold-clipboard", WineDesktop::windows_path(release)}).exit_code);
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   session.keys({"alt+space", "y", "t"});
   // "クリップボードをオープンできません", captioned with the program file name and ".EXE".
@@ -126,7 +129,7 @@ TEST(ConsoleWindow, EditingKeysAndJapaneseTypingChangeTheAnswer) {
       {"abc", {"Home", "Delete"}, "", "bc"},
       {"abc", {"Left", "BackSpace"}, "", "ac"},
       {"abc", {"Home", "End"}, "X", "abcX"},
-      {"abc", {"KP_Begin"}, "", ""},  // Clear erases the entry
+      {"abc", {"KP_Begin"}, "", ""},             // Clear erases the entry
       {"abc", {"F1", "Up", "Next"}, "", "abc"},  // function keys and the like do nothing
       {"abc", {"Insert", "Home"}, "XY", "XYc"},  // overwriting
   };
@@ -171,10 +174,10 @@ TEST(ConsoleWindow, NeverGrowsBeyondTheScreenAndScrollsWhenSmaller) {
       {full.right - full.left, full.bottom - full.top, 0, 0, 640, 384},
   };
   for (const auto& size : sizes) {
-    const WindowPlace place = place_of(WineDesktop::tool({"resize", "Zubrik01",
-                                                          std::to_string(size.width),
-                                                          std::to_string(size.height)})
-                                           .output);
+    const WindowPlace place =
+        place_of(WineDesktop::tool({"resize", "Zubrik01", std::to_string(size.width),
+                                    std::to_string(size.height)})
+                     .output);
     const std::string what = std::to_string(size.width) + "x" + std::to_string(size.height);
     EXPECT_EQ(place.vertical_bar, size.vertical_bar) << what;
     if (size.horizontal_bar >= 0) EXPECT_EQ(place.horizontal_bar, size.horizontal_bar) << what;

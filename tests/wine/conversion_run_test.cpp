@@ -36,8 +36,9 @@ fs::path posix_outputs() {
   fs::copy_file(fs::path(ZUBRIK_SAMPLES) / "L03_62M_47.txt", folder / "L03_62M_47.txt",
                 fs::copy_options::overwrite_existing);
   run_command({"sh", "-c",
-               "cd '" + folder.string() + "' && printf 'L03_62M_47\\n15\\n\\n' | XDG_CONFIG_HOME=. '" +
-                   ZUBRIK_BINARY + "' >/dev/null"});
+               "cd '" + folder.string() +
+                   "' && printf 'L03_62M_47\\n15\\n\\n' | XDG_CONFIG_HOME=. '" + ZUBRIK_BINARY +
+                   "' >/dev/null"});
   return folder;
 }
 
@@ -69,11 +70,11 @@ TEST(ConversionRun, TheSampleComesOutAsFromThePosixBuild) {
   session.type("15");
   session.keys({"Return"});
   const std::vector<std::string> rows = session.wait_for_row(kClosingRow);
-  EXPECT_EQ(rows, (std::vector<std::string>{kBaseNameRow + "L03_62M_47", kItemCountPrompt + "abc",
-                                            "もう一度入力してください", kItemCountPrompt + "15",
-                                            "L03_62M_47.txt ファイルオープン",
-                                            "L03_62M_47mif/mid ファイル準備", "ファイル処理中",
-                                            kClosingRow}));
+  EXPECT_EQ(rows,
+            (std::vector<std::string>{
+                kBaseNameRow + "L03_62M_47", kItemCountPrompt + "abc", "もう一度入力してください",
+                kItemCountPrompt + "15", "L03_62M_47.txt ファイルオープン",
+                "L03_62M_47mif/mid ファイル準備", "ファイル処理中", kClosingRow}));
 
   // While the channels are open, other programs may read the outputs but not write them,
   // and may go on writing the input.
@@ -85,9 +86,10 @@ TEST(ConversionRun, TheSampleComesOutAsFromThePosixBuild) {
                {"L03_62M_47_2.mid", "write", "open 32"},
                {"L03_62M_47.txt", "write", "open 0"}};
   for (const auto& open : opens) {
-    EXPECT_EQ(WineDesktop::tool({"open", WineDesktop::windows_path(session / open.file), open.access})
-                  .output,
-              open.code + "\n")
+    EXPECT_EQ(
+        WineDesktop::tool({"open", WineDesktop::windows_path(session / open.file), open.access})
+            .output,
+        open.code + "\n")
         << open.file << " " << open.access;
   }
 
@@ -116,12 +118,13 @@ TEST(ConversionRun, AMissingInputIsReportedAndRecorded) {
       << rows.back();
 
   const std::map<std::string, std::string> record = WineDesktop::error_record();
-  const std::map<std::string, std::string> expected{
-      {"MODL", "Zubrik01"}, {"LINE", "15"}, {"CODE", "63"}, {"APIERR", "2"},
-      {"MODE", "独立型"},   {"RTL", "Zubrik01 1.0"}};
+  const std::map<std::string, std::string> expected{{"MODL", "Zubrik01"}, {"LINE", "15"},
+                                                    {"CODE", "63"},       {"APIERR", "2"},
+                                                    {"MODE", "独立型"},   {"RTL", "Zubrik01 1.0"}};
   for (const auto& [name, value] : expected) EXPECT_EQ(record.at(name), value) << name;
   EXPECT_TRUE(record.contains("FUNC") && record.contains("INFO"));
-  EXPECT_EQ(record.at("TIME").size(), std::string("2002/07/05 09:03:07").size()) << record.at("TIME");
+  EXPECT_EQ(record.at("TIME").size(), std::string("2002/07/05 09:03:07").size())
+      << record.at("TIME");
 
   session.keys({"space"});
   EXPECT_EQ(session.wait_for_exit(), 0);

@@ -10,7 +10,8 @@ TEST(UnitTestsUnderWine, AllPass) {
       run_command({WineDesktop::wine(), (WineDesktop::windows_build() / "unit_tests.exe").string()},
                   std::chrono::seconds(300));
   const std::size_t summary = run.output.rfind("[==========]");
-  std::printf("unit_tests.exe: %s", run.output.substr(summary == std::string::npos ? 0 : summary).c_str());
+  std::printf("unit_tests.exe: %s",
+              run.output.substr(summary == std::string::npos ? 0 : summary).c_str());
   EXPECT_EQ(run.exit_code, 0) << run.output;
   EXPECT_NE(run.output.find("[  PASSED  ]"), std::string::npos);
 }

@@ -50,7 +50,8 @@ std::string convert(std::string_view bytes, const char* to, const char* from) {
   char* out_pointer = out.data();
   std::size_t out_left = out.size();
   while (in_left > 0) {
-    if (iconv(converter, &in_pointer, &in_left, &out_pointer, &out_left) == static_cast<size_t>(-1)) {
+    if (iconv(converter, &in_pointer, &in_left, &out_pointer, &out_left) ==
+        static_cast<size_t>(-1)) {
       *out_pointer++ = '?';  // a byte with no form: visible, never silently dropped
       --out_left;
       ++in_pointer;
@@ -80,7 +81,8 @@ std::string missing_tools() {
 
 }  // namespace
 
-CommandResult run_command(const std::vector<std::string>& arguments, std::chrono::seconds deadline) {
+CommandResult run_command(const std::vector<std::string>& arguments,
+                          std::chrono::seconds deadline) {
   int pipe_ends[2];
   if (pipe(pipe_ends) != 0) return {};
   const pid_t child = fork();
@@ -185,10 +187,11 @@ void WineDesktop::set_up() {
     return;
   }
   const fs::path settings = desktop.root / "wine-test.reg";
-  std::ofstream(settings) << "REGEDIT4\n\n"
-                             "[HKEY_CURRENT_USER\\Software\\Wine\\X11 Driver]\n\"Managed\"=\"N\"\n\n"
-                             "[HKEY_CURRENT_USER\\Software\\Wine\\WineDbg]\n"
-                             "\"ShowCrashDialog\"=dword:00000000\n";
+  std::ofstream(settings)
+      << "REGEDIT4\n\n"
+         "[HKEY_CURRENT_USER\\Software\\Wine\\X11 Driver]\n\"Managed\"=\"N\"\n\n"
+         "[HKEY_CURRENT_USER\\Software\\Wine\\WineDbg]\n"
+         "\"ShowCrashDialog\"=dword:00000000\n";
   run_command({kWine, "reg", "import", settings.string()}, 60s);
   std::error_code ignored;
   for (const auto& font : fs::directory_iterator("/usr/share/wine/fonts", ignored)) {
@@ -303,10 +306,9 @@ void ProgramSession::start(std::string_view program) {
   }
   const auto give_up = std::chrono::steady_clock::now() + kDeadline;
   while (std::chrono::steady_clock::now() < give_up) {
-    const std::vector<std::string> found =
-        lines_of(run_command({"xdotool", "search", "--onlyvisible", "--name", "^" + title_ + "$"},
-                             10s)
-                     .output);
+    const std::vector<std::string> found = lines_of(
+        run_command({"xdotool", "search", "--onlyvisible", "--name", "^" + title_ + "$"}, 10s)
+            .output);
     if (!found.empty()) {
       window_id_ = found.front();
       run_command({"xdotool", "windowfocus", "--sync", window_id_}, 10s);

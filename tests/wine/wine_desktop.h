@@ -65,10 +65,10 @@ class WineDesktop {
 };
 
 // The test is skipped when the desktop could not be set up, with the reason.
-#define ZUBRIK_NEED_WINE_DESKTOP()                                            \
-  do {                                                                        \
-    if (!::zubrik::wine::WineDesktop::skip_reason().empty())                  \
-      GTEST_SKIP() << ::zubrik::wine::WineDesktop::skip_reason();             \
+#define ZUBRIK_NEED_WINE_DESKTOP()                                \
+  do {                                                            \
+    if (!::zubrik::wine::WineDesktop::skip_reason().empty())      \
+      GTEST_SKIP() << ::zubrik::wine::WineDesktop::skip_reason(); \
   } while (false)
 
 std::string utf8_from_cp932(std::string_view bytes);

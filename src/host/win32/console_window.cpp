@@ -270,18 +270,27 @@ void ConsoleWindow::lay_out() {
   const int width = client.right + ((style & WS_VSCROLL) != 0 ? bar_width : 0);
   const int height = client.bottom + ((style & WS_HSCROLL) != 0 ? bar_height : 0);
   layout_ = scroll_layout(width, height, painter_->cell(), bar_width, bar_height);
-  first_row_ = layout_.vertical_bar
-                   ? clamp_origin(first_row_, layout_.visible_rows, ScreenImage::kRows)
-                   : 0;
-  first_column_ = layout_.horizontal_bar ? clamp_origin(first_column_, layout_.visible_columns,
-                                                        ScreenImage::kColumns)
-                                         : 0;
+  first_row_ =
+      layout_.vertical_bar ? clamp_origin(first_row_, layout_.visible_rows, ScreenImage::kRows) : 0;
+  first_column_ = layout_.horizontal_bar
+                      ? clamp_origin(first_column_, layout_.visible_columns, ScreenImage::kColumns)
+                      : 0;
   ShowScrollBar(window_, SB_VERT, layout_.vertical_bar);
   ShowScrollBar(window_, SB_HORZ, layout_.horizontal_bar);
-  SCROLLINFO rows{sizeof rows, SIF_RANGE | SIF_PAGE | SIF_POS, 0, ScreenImage::kRows - 1,
-                  static_cast<UINT>(layout_.visible_rows), first_row_, 0};
-  SCROLLINFO columns{sizeof columns, SIF_RANGE | SIF_PAGE | SIF_POS, 0, ScreenImage::kColumns - 1,
-                     static_cast<UINT>(layout_.visible_columns), first_column_, 0};
+  SCROLLINFO rows{sizeof rows,
+                  SIF_RANGE | SIF_PAGE | SIF_POS,
+                  0,
+                  ScreenImage::kRows - 1,
+                  static_cast<UINT>(layout_.visible_rows),
+                  first_row_,
+                  0};
+  SCROLLINFO columns{sizeof columns,
+                     SIF_RANGE | SIF_PAGE | SIF_POS,
+                     0,
+                     ScreenImage::kColumns - 1,
+                     static_cast<UINT>(layout_.visible_columns),
+                     first_column_,
+                     0};
   if (layout_.vertical_bar) SetScrollInfo(window_, SB_VERT, &rows, TRUE);
   if (layout_.horizontal_bar) SetScrollInfo(window_, SB_HORZ, &columns, TRUE);
   InvalidateRect(window_, nullptr, FALSE);

@@ -17,7 +17,7 @@ struct KeyRow {
 
 constexpr std::array<KeyRow, 12> kKeys{{
     {VK_DELETE, 4, 4},
-    {VK_HOME, 11, 12},  // Shift+Home erases the entry
+    {VK_HOME, 11, 12},   // Shift+Home erases the entry
     {VK_CLEAR, 12, 12},  // keypad 5 without Num Lock
     {VK_INSERT, 18, 18},
     {VK_PRIOR, 19, 19},

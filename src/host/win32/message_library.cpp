@@ -37,8 +37,8 @@ std::optional<std::string> Win32MessageLibrary::text(std::string_view path,
       file->c_str(), nullptr, LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
   if (library == nullptr) return std::nullopt;
   std::string text;
-  if (const auto lookup =
-          reinterpret_cast<LookupFunction>(reinterpret_cast<void*>(GetProcAddress(library, kLookupName)))) {
+  if (const auto lookup = reinterpret_cast<LookupFunction>(
+          reinterpret_cast<void*>(GetProcAddress(library, kLookupName)))) {
     std::vector<char> buffer(buffer_size, '\0');
     if (lookup(error_number, buffer.data(), static_cast<int>(buffer.size())) > 0) {
       buffer.back() = '\0';

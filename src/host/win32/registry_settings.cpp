@@ -48,7 +48,8 @@ bool set_value(HKEY key, const NamedValue& value) {
                         static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
 }
 
-std::optional<SettingValue> query_value(HKEY root, const std::wstring& path, std::string_view name) {
+std::optional<SettingValue> query_value(HKEY root, const std::wstring& path,
+                                        std::string_view name) {
   OpenKey key;
   if (!key.open(root, path)) return std::nullopt;
   const std::wstring wide = wide_name(name);

@@ -14,10 +14,22 @@ constexpr int kFontHeight = 16;  // pixels per cell row
 // A cell's colour byte: the text colour in its low four bits, the background in the high
 // four, from the console's sixteen colours.
 constexpr std::array<COLORREF, 16> kColours{{
-    RGB(0, 0, 0),       RGB(0, 0, 128),   RGB(0, 128, 0),   RGB(0, 128, 128),
-    RGB(128, 0, 0),     RGB(128, 0, 128), RGB(128, 128, 0), RGB(192, 192, 192),
-    RGB(128, 128, 128), RGB(0, 0, 255),   RGB(0, 255, 0),   RGB(0, 255, 255),
-    RGB(255, 0, 0),     RGB(255, 0, 255), RGB(255, 255, 0), RGB(255, 255, 255),
+    RGB(0, 0, 0),
+    RGB(0, 0, 128),
+    RGB(0, 128, 0),
+    RGB(0, 128, 128),
+    RGB(128, 0, 0),
+    RGB(128, 0, 128),
+    RGB(128, 128, 0),
+    RGB(192, 192, 192),
+    RGB(128, 128, 128),
+    RGB(0, 0, 255),
+    RGB(0, 255, 0),
+    RGB(0, 255, 255),
+    RGB(255, 0, 0),
+    RGB(255, 0, 255),
+    RGB(255, 255, 0),
+    RGB(255, 255, 255),
 }};
 
 // One row as characters and their advances: a double-byte character is one character
@@ -31,13 +43,11 @@ struct RowText {
 RowText row_text(const ScreenImage& screen, int row, int cell_width) {
   RowText text;
   for (int column = 0; column < ScreenImage::kColumns;) {
-    const int width = is_lead_byte(screen.byte_at(row, column)) &&
-                              column + 1 < ScreenImage::kColumns
-                          ? 2
-                          : 1;
-    const std::string bytes(reinterpret_cast<const char*>(&screen.bytes[row * ScreenImage::kColumns +
-                                                                         column]),
-                            static_cast<std::size_t>(width));
+    const int width =
+        is_lead_byte(screen.byte_at(row, column)) && column + 1 < ScreenImage::kColumns ? 2 : 1;
+    const std::string bytes(
+        reinterpret_cast<const char*>(&screen.bytes[row * ScreenImage::kColumns + column]),
+        static_cast<std::size_t>(width));
     const std::wstring shown = wide_from_cp932_shown(bytes);
     for (std::size_t i = 0; i < shown.size(); ++i) {
       text.characters.push_back(shown[i]);

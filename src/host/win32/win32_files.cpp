@@ -52,8 +52,8 @@ HostResult<FileHandle> open_name(std::string_view name, const Sharing& mode) {
   if (!full_bytes || full_bytes->size() > kLongestFullName) {
     return HostResult<FileHandle>::refused(system_error(ERROR_BUFFER_OVERFLOW));
   }
-  const HANDLE file = CreateFileW(full->c_str(), mode.access, mode.share, nullptr,
-                                  mode.disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE file = CreateFileW(full->c_str(), mode.access, mode.share, nullptr, mode.disposition,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return HostResult<FileHandle>::refused(last_error());
   return {reinterpret_cast<FileHandle>(file)};
 }
@@ -70,7 +70,8 @@ HostResult<FileHandle> Win32Files::create_new(std::string_view name) {
 
 HostResult<std::uint64_t> Win32Files::length(FileHandle file) {
   LARGE_INTEGER size{};
-  if (!GetFileSizeEx(handle_of(file), &size)) return HostResult<std::uint64_t>::refused(last_error());
+  if (!GetFileSizeEx(handle_of(file), &size))
+    return HostResult<std::uint64_t>::refused(last_error());
   return {static_cast<std::uint64_t>(size.QuadPart)};
 }
 
