@@ -2,11 +2,13 @@
 #   make run    build, then start the converter on the bundled sample in a fresh folder
 #   make test   install missing test tools where possible, build, run every test
 #   make sanitize   every test on a build with the address and undefined-behaviour sanitizers
+#   make windows    the native Windows program, cross-compiled; make test-windows its suite
+#   make fuzz       the fuzz targets, FUZZ_SECONDS each
 
 BUILD ?= build
 GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo Ninja || echo "Unix Makefiles")
 
-.PHONY: all build run test sanitize clean
+.PHONY: all build run test sanitize clean windows test-windows
 
 all: build
 
@@ -29,6 +31,8 @@ run: build
 test:
 	tools/install-test-tools
 	$(MAKE) build
+	@if command -v $(MINGW_CXX) >/dev/null 2>&1; then $(MAKE) windows; \
+	else echo "no $(MINGW_CXX): the Windows suite will skip"; fi
 	cd $(BUILD) && ctest --output-on-failure
 
 # Every test again on a build with AddressSanitizer and UndefinedBehaviorSanitizer.
@@ -37,6 +41,20 @@ sanitize:
 	  -DCMAKE_BUILD_TYPE=Debug -DZUBRIK_SANITIZE=ON
 	cmake --build build-sanitize
 	cd build-sanitize && ctest --output-on-failure
+
+# The native Windows program, cross-compiled with mingw-w64: Zubrik01.exe (static) and
+# zubrik01msg.dll, with the Windows tests and their helpers, in $(BUILD)/windows.
+MINGW_CXX := x86_64-w64-mingw32-g++-posix
+WINDOWS_BUILD := $(BUILD)/windows
+
+windows:
+	@test -f $(WINDOWS_BUILD)/CMakeCache.txt || cmake -S . -B $(WINDOWS_BUILD) -G "$(GENERATOR)" \
+	  -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(WINDOWS_BUILD)
+
+# Only the Windows suite: the cross-built program under wine in Xvfb.
+test-windows: build windows
+	cd $(BUILD) && ctest --output-on-failure -R windows_suite
 
 clean:
 	rm -rf $(BUILD) build-sanitize

@@ -8,6 +8,13 @@
 // bytes of text) and returns the text's length, or 0 when the number has no text.
 #include <cstring>
 
+// The one exported name: a DLL exports it explicitly, a shared object by visibility.
+#if defined(_WIN32)
+#define ZUBRIK_EXPORT __declspec(dllexport)
+#else
+#define ZUBRIK_EXPORT __attribute__((visibility("default")))
+#endif
+
 namespace {
 
 struct MessageText {
@@ -134,9 +141,8 @@ constexpr MessageText kMessageTexts[] = {
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) int zubrik01_message_text(int error_number,
-                                                                            char* buffer,
-                                                                            int buffer_size) {
+extern "C" ZUBRIK_EXPORT int zubrik01_message_text(int error_number, char* buffer,
+                                                   int buffer_size) {
   if (buffer == nullptr || buffer_size <= 0) return 0;
   for (const MessageText& message : kMessageTexts) {
     if (message.error_number != error_number) continue;

@@ -7,7 +7,11 @@
 #include <string_view>
 #include <unordered_map>
 
+#ifdef _WIN32
+#include "host/win32/win32_files.h"
+#else
 #include "host/posix/posix_files.h"
+#endif
 
 namespace zubrik::testing {
 
@@ -41,7 +45,11 @@ class FaultTriggerFiles final : public host::HostFiles {
   void close(host::FileHandle file) override { files_.close(file); }
 
  private:
+#ifdef _WIN32
+  host::win32::Win32Files files_;
+#else
   host::posix::PosixFiles files_;
+#endif
   std::unordered_map<host::FileHandle, int> watched_;
 };
 

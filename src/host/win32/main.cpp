@@ -1,0 +1,26 @@
+// Zubrik01.exe: the Windows host's files, registry settings, message library and process
+// services, then the program start.
+#include <windows.h>
+
+#include "console/program.h"
+#include "conversion/conversion_run.h"
+#include "host/win32/message_library.h"
+#include "host/win32/registry_settings.h"
+#include "host/win32/win32_files.h"
+#include "host/win32/win32_process.h"
+
+#ifdef ZUBRIK_FAULT_TRIGGER
+#include "support/fault_trigger_files.h"  // a test build only: a file system that faults
+using ProgramFiles = zubrik::testing::FaultTriggerFiles;
+#else
+using ProgramFiles = zubrik::host::win32::Win32Files;
+#endif
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+  ProgramFiles files;
+  zubrik::host::win32::RegistrySettings settings;
+  zubrik::host::win32::Win32Process process(settings);
+  zubrik::host::win32::Win32MessageLibrary message_library;
+  zubrik::host::Host host{files, process, settings, message_library};
+  return zubrik::console::program_start(host, zubrik::conversion::conversion_run);
+}

@@ -1,0 +1,56 @@
+// The message DLL built from msglib/, loaded by its full path under wine; paths that are
+// not full, or name no library, give no text and load nothing.
+#include "host/win32/message_library.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace zubrik::host::win32 {
+namespace {
+
+// The build folder of the DLL as wine's Z: drive shows it.
+std::string library_folder() {
+  std::string folder = std::string("Z:") + ZUBRIK_MESSAGE_LIBRARY_DIR;
+  for (char& c : folder) {
+    if (c == '/') c = '\\';
+  }
+  return folder;
+}
+
+TEST(Win32MessageLibrary, GivesTheTextOfANumberFromTheDll) {
+  Win32MessageLibrary library;
+  const std::string path = library_folder() + "\\" + std::string(library.file_name());
+  // "ファイルが見つかりません"
+  EXPECT_EQ(library.text(path, 63, 260),
+            "\x83t\x83@\x83"
+            "C\x83\x8B\x82\xAA\x8C\xA9\x82\xC2\x82\xA9\x82\xE8\x82\xDC\x82\xB9\x82\xF1");
+  EXPECT_EQ(library.text(path, 1, 260), std::nullopt);  // a number without a text
+  // 259 bytes of text at most, whatever the library has.
+  EXPECT_EQ(library.text(path, 63, 5), "\x83t\x83@");
+}
+
+TEST(Win32MessageLibrary, LoadsNothingButAFullPath) {
+  Win32MessageLibrary library;
+  const struct {
+    std::string path;
+    bool absolute;
+  } cases[] = {
+      {"zubrik01msg.dll", false},
+      {"msglib\\zubrik01msg.dll", false},
+      {"\\msglib\\zubrik01msg.dll", false},  // the current drive's root: still not full
+      {"C:zubrik01msg.dll", false},          // the current folder of drive C
+      {library_folder() + "\\missing.dll", true},
+      {"\\\\server\\share\\zubrik01msg.dll", true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(library.is_absolute(c.path), c.absolute) << c.path;
+    EXPECT_EQ(library.text(c.path, 63, 260), std::nullopt) << c.path;
+    EXPECT_EQ(GetModuleHandleW(L"zubrik01msg.dll"), nullptr) << c.path;
+  }
+}
+
+}  // namespace
+}  // namespace zubrik::host::win32
