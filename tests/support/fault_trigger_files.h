@@ -38,6 +38,7 @@ class FaultTriggerFiles final : public host::HostFiles {
         watched != watched_.end() && ++watched->second == 20) {
       // An address no program owns (not null, so a sanitizer build faults the same way).
       volatile int* nowhere = reinterpret_cast<volatile int*>(std::uintptr_t{8});
+      asm volatile("" : "+r"(nowhere));  // the compiler cannot see where it points
       *nowhere = 1;
     }
     return files_.write(file, bytes);

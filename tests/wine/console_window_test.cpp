@@ -180,9 +180,15 @@ TEST(ConsoleWindow, NeverGrowsBeyondTheScreenAndScrollsWhenSmaller) {
                      .output);
     const std::string what = std::to_string(size.width) + "x" + std::to_string(size.height);
     EXPECT_EQ(place.vertical_bar, size.vertical_bar) << what;
-    if (size.horizontal_bar >= 0) EXPECT_EQ(place.horizontal_bar, size.horizontal_bar) << what;
-    if (size.client_width >= 0) EXPECT_EQ(place.client_width, size.client_width) << what;
-    if (size.client_height >= 0) EXPECT_EQ(place.client_height, size.client_height) << what;
+    if (size.horizontal_bar >= 0) {
+      EXPECT_EQ(place.horizontal_bar, size.horizontal_bar) << what;
+    }
+    if (size.client_width >= 0) {
+      EXPECT_EQ(place.client_width, size.client_width) << what;
+    }
+    if (size.client_height >= 0) {
+      EXPECT_EQ(place.client_height, size.client_height) << what;
+    }
     EXPECT_LE(place.client_width, 640) << what;
     EXPECT_LE(place.client_height, 384) << what;
   }
