@@ -19,22 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-enum class Question { base_name, item_count, closing };
-
-// Answers the questions before `question` (the sample converts) and waits until it is asked.
-void go_to(TerminalSession& session, Question question) {
-  ASSERT_TRUE(session.wait_for_cursor(kBaseNameAnswerColumn, 0));
-  if (question == Question::base_name) return;
-  session.type(kBaseName);
-  session.send_keys({"Enter"});
-  ASSERT_TRUE(session.wait_for_row(1, kItemCountPrompt));
-  if (question == Question::item_count) return;
-  session.type(kItemCount);
-  session.send_keys({"Enter"});
-  ASSERT_TRUE(session.wait_for_row(5, kClosingPrompt));
-  ASSERT_TRUE(session.wait_for_cursor(kClosingAnswerColumn, 5));
-}
-
 struct FaultCase {
   std::string name;
   int number;

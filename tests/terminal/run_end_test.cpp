@@ -18,8 +18,6 @@ namespace {
 namespace fs = std::filesystem;
 
 // The question the run stands at, and the row its prompt is on.
-enum class Question { base_name, item_count, closing };
-
 int prompt_row(Question question) {
   switch (question) {
     case Question::base_name: return 0;
@@ -36,20 +34,6 @@ std::string_view prompt(Question question) {
     case Question::closing: return kClosingPrompt;
   }
   return "";
-}
-
-// Answers the questions before `question` (the sample converts) and waits until it is asked.
-void go_to(TerminalSession& session, Question question) {
-  ASSERT_TRUE(session.wait_for_cursor(kBaseNameAnswerColumn, 0));
-  if (question == Question::base_name) return;
-  session.type(kBaseName);
-  session.send_keys({"Enter"});
-  ASSERT_TRUE(session.wait_for_row(1, kItemCountPrompt));
-  if (question == Question::item_count) return;
-  session.type(kItemCount);
-  session.send_keys({"Enter"});
-  ASSERT_TRUE(session.wait_for_row(5, kClosingPrompt));
-  ASSERT_TRUE(session.wait_for_cursor(kClosingAnswerColumn, 5));
 }
 
 std::vector<std::string> output_files(const TerminalSession& session) {

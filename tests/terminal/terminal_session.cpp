@@ -388,4 +388,17 @@ void expect_terminal_restored(TerminalSession& session) {
   EXPECT_TRUE(session.cursor().shown) << "the cursor is left hidden";
 }
 
+void go_to(TerminalSession& session, Question question) {
+  ASSERT_TRUE(session.wait_for_cursor(kBaseNameAnswerColumn, 0));
+  if (question == Question::base_name) return;
+  session.type(kBaseName);
+  session.send_keys({"Enter"});
+  ASSERT_TRUE(session.wait_for_row(1, kItemCountPrompt));
+  if (question == Question::item_count) return;
+  session.type(kItemCount);
+  session.send_keys({"Enter"});
+  ASSERT_TRUE(session.wait_for_row(5, kClosingPrompt));
+  ASSERT_TRUE(session.wait_for_cursor(kClosingAnswerColumn, 5));
+}
+
 }  // namespace zubrik::terminal

@@ -128,6 +128,13 @@ class TerminalTest : public ::testing::Test {
 template <typename Case>
 class TerminalTestWithCases : public TerminalTest, public ::testing::WithParamInterface<Case> {};
 
+// The three questions of a conversion of the sample.
+enum class Question { base_name, item_count, closing };
+
+// Answers the questions before `question` (the sample converts) and waits until it is
+// asked. Fails the test when a question does not come.
+void go_to(TerminalSession& session, Question question);
+
 // Checks that every layer file exists and ends with the end-of-file byte 0x1A.
 void expect_layer_files_closed(const TerminalSession& session, std::string_view base_name);
 // Checks that the terminal is as it was before the program: the same stty settings, the
