@@ -21,12 +21,14 @@
 #include <string_view>
 
 #include "textio/channel_table.h"
+#include "textio/number_text.h"
 
 namespace zubrik::conversion {
 
 class LayerWriter {
  public:
-  explicit LayerWriter(textio::ChannelTable& channels) : channels_(channels) {}
+  // Reads the coordinate picture once for the whole run.
+  explicit LayerWriter(textio::ChannelTable& channels);
 
   // The four lines that open both headers.
   void version_line(int channel);
@@ -64,6 +66,7 @@ class LayerWriter {
   void line(int channel, std::string_view text);
 
   textio::ChannelTable& channels_;
+  textio::NumericPicture coordinate_picture_;
 };
 
 }  // namespace zubrik::conversion
