@@ -156,20 +156,23 @@ SizeResult bench_size(const Options& options, int meshes) {
   fs::create_directories(run);
   const fs::path input = run / (std::string(kBaseName) + ".txt");
   const fs::path answers = folder / "answers";
-  std::ofstream(answers, std::ios::binary)
-      << kBaseName << '\n' << kItemCount << '\n' << '\n';  // name, item count, closing prompt
+  std::ofstream(answers, std::ios::binary) << kBaseName << '\n'
+                                           << kItemCount << '\n'
+                                           << '\n';  // name, item count, closing prompt
 
   std::printf("size %d: %d first-level mesh(es)\n", meshes, meshes);
-  zubrik::bench::measure(launcher,
-                         {(options.tools / "mesh_file_generator").string(), std::to_string(meshes),
-                          input.string()},
-                         folder, "/dev/null");
+  std::fflush(stdout);
+  zubrik::bench::measure(
+      launcher,
+      {(options.tools / "mesh_file_generator").string(), std::to_string(meshes), input.string()},
+      folder, "/dev/null");
   result.records = static_cast<long>(meshes) * kRecordsPerFirstLevelMesh;
 
   // One run for the outputs: the write plan and the peer's CSV come from them.
   const fs::path transcript = folder / "transcript.txt";
   zubrik::bench::measure(launcher, {options.program.string()}, run, answers, transcript);
-  const zubrik::bench::WritePlan plan = zubrik::bench::derive_write_plan(run, kBaseName, kItemCount);
+  const zubrik::bench::WritePlan plan =
+      zubrik::bench::derive_write_plan(run, kBaseName, kItemCount);
   const fs::path plan_file = folder / "write-plan.bin";
   zubrik::bench::save_write_plan(plan, plan_file);
   result.print_items = plan.print_items;
@@ -177,10 +180,12 @@ SizeResult bench_size(const Options& options, int meshes) {
   std::printf("  %ld records, %ld print items, %ld write calls, %llu output bytes\n",
               result.records, result.print_items, static_cast<long>(plan.entries.size()),
               static_cast<unsigned long long>(result.output_bytes));
+  std::fflush(stdout);
 
   const std::optional<fs::path> ogr2ogr = on_path("ogr2ogr");
   const fs::path csv = folder / "peer-csv";
-  if (ogr2ogr) result.peer_features = zubrik::bench::write_peer_csv(run, kBaseName, kItemCount, csv);
+  if (ogr2ogr)
+    result.peer_features = zubrik::bench::write_peer_csv(run, kBaseName, kItemCount, csv);
   remove_outputs(run);
 
   std::vector<RunMeasure> program_runs, floor_runs;
@@ -208,7 +213,7 @@ SizeResult bench_size(const Options& options, int meshes) {
 
   if (!ogr2ogr) {
     std::printf("  peer skipped: ogr2ogr is not on PATH (Debian package gdal-bin)\n");
-  } else {
+  } else if (options.peer_runs > 0) {
     std::vector<RunMeasure> peer_runs;
     const fs::path out = folder / "peer-mif";
     for (int i = 1; i <= options.peer_runs; ++i) {
@@ -244,11 +249,12 @@ void print_table(const Options& options, const std::vector<SizeResult>& results)
       "| floor wall s | program / floor |\n");
   std::printf("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
   for (const SizeResult& r : results) {
-    std::printf("| %d first-level mesh%s | %ld | %ld | %llu | %.2f | %.2f | %.2f | %.2f | %.2f | %.3f |\n",
-                r.meshes, r.meshes == 1 ? "" : "es", r.records, r.print_items,
-                static_cast<unsigned long long>(r.output_bytes), r.program.wall_seconds,
-                r.program.user_seconds, r.program.system_seconds, mib(r.program.peak_rss_kib),
-                r.floor.wall_seconds, r.floor_ratio);
+    std::printf(
+        "| %d first-level mesh%s | %ld | %ld | %llu | %.2f | %.2f | %.2f | %.2f | %.2f | %.3f |\n",
+        r.meshes, r.meshes == 1 ? "" : "es", r.records, r.print_items,
+        static_cast<unsigned long long>(r.output_bytes), r.program.wall_seconds,
+        r.program.user_seconds, r.program.system_seconds, mib(r.program.peak_rss_kib),
+        r.floor.wall_seconds, r.floor_ratio);
   }
   std::printf("\npairwise program / floor ratios:\n");
   for (const SizeResult& r : results) {
@@ -265,12 +271,14 @@ void print_table(const Options& options, const std::vector<SizeResult>& results)
   bool any_peer = false;
   for (const SizeResult& r : results) any_peer = any_peer || r.peer.has_value();
   if (!any_peer) return;
-  std::printf("\npeer: %s; CSV with WKT geometry (the same features, both layers) to\n"
-              "ogr2ogr -f \"MapInfo File\" -dsco FORMAT=MIF -oo KEEP_GEOM_COLUMNS=NO "
-              "-a_srs EPSG:4326\n\n",
-              first_line_of("ogr2ogr --version").c_str());
-  std::printf("| input | features | ogr2ogr wall s | user s | sys s | peak RSS MiB | program / "
-              "ogr2ogr |\n");
+  std::printf(
+      "\npeer: %s; CSV with WKT geometry (the same features, both layers) to\n"
+      "ogr2ogr -f \"MapInfo File\" -dsco FORMAT=MIF -oo KEEP_GEOM_COLUMNS=NO "
+      "-a_srs EPSG:4326\n\n",
+      first_line_of("ogr2ogr --version").c_str());
+  std::printf(
+      "| input | features | ogr2ogr wall s | user s | sys s | peak RSS MiB | program / "
+      "ogr2ogr |\n");
   std::printf("|---|---:|---:|---:|---:|---:|---:|\n");
   for (const SizeResult& r : results) {
     if (!r.peer) continue;

@@ -64,8 +64,7 @@ int main(int argc, char** argv) {
     if (got == 0) break;
     for (ssize_t i = 0; i + 1 < got; i += 2) {
       const auto entry = static_cast<std::uint16_t>(block[i] | block[i + 1] << 8);
-      write_all(files[zubrik::bench::entry_file(entry)], blanks,
-                zubrik::bench::entry_size(entry));
+      write_all(files[zubrik::bench::entry_file(entry)], blanks, zubrik::bench::entry_size(entry));
     }
     offset += static_cast<std::uint64_t>(got);
   }

@@ -22,30 +22,40 @@ constexpr int kRecordsPerFirstLevelMesh = 8 * 8 * 10 * 10;  // second-level 8 x 
 
 // Ten first-level meshes around Tokyo Bay (latitude code, longitude code), the first alone
 // for the one-mesh file.
-constexpr std::array<std::array<int, 2>, 10> kFirstLevelMeshes{{
-    {53, 39}, {53, 40}, {54, 39}, {54, 40}, {52, 39},
-    {52, 40}, {53, 38}, {54, 38}, {52, 38}, {55, 39},
-}};
+struct FirstLevelMesh {
+  int latitude_code;
+  int longitude_code;
+};
+constexpr FirstLevelMesh kFirstLevelMeshes[] = {{53, 39}, {53, 40}, {54, 39}, {54, 40}, {52, 39},
+                                                {52, 40}, {53, 38}, {54, 38}, {52, 38}, {55, 39}};
+constexpr int kMostFirstLevelMeshes = sizeof kFirstLevelMeshes / sizeof kFirstLevelMeshes[0];
 
 // "L03-b 土地利用細分メッシュ (ベンチマーク用合成データ) 項目数15"
 constexpr char kHeaderLine[] =
-    "L03-b \x93y\x92n\x97\x98\x97p\x8D\xD7\x95\xAA\x83\x81\x83" "b\x83V\x83\x85 "
-    "(\x83x\x83\x93\x83`\x83}\x81[\x83N\x97p\x8D\x87\x90\xAC\x83" "f\x81[\x83^) "
-    "\x8D\x80\x96\xDA\x90\x94" "15";
+    "L03-b \x93y\x92n\x97\x98\x97p\x8D\xD7\x95\xAA\x83\x81\x83"
+    "b\x83V\x83\x85 "
+    "(\x83x\x83\x93\x83`\x83}\x81[\x83N\x97p\x8D\x87\x90\xAC\x83"
+    "f\x81[\x83^) "
+    "\x8D\x80\x96\xDA\x90\x94"
+    "15";
 
 constexpr char kSea = 'F';
 constexpr char kShore = 'E';
 // Inland land-use classes, drawn with these weights: paddies, other farmland, forest,
 // waste land, buildings, roads, rail, other sites, inland water, golf courses.
-constexpr std::array<std::pair<char, int>, 10> kInlandMix{{
-    {'1', 10}, {'2', 8}, {'5', 30}, {'6', 2}, {'7', 32},
-    {'9', 6},  {'A', 2}, {'B', 4},  {'E', 4}, {'G', 2},
-}};
+struct Share {
+  char code;
+  int weight;
+};
+constexpr Share kInlandMix[] = {{'1', 10}, {'2', 8}, {'5', 30}, {'6', 2}, {'7', 32},
+                                {'9', 6},  {'A', 2}, {'B', 4},  {'E', 4}, {'G', 2}};
 // The area item each class adds to (1-based); items 12 to 15 stay 0.
-constexpr std::array<std::pair<char, int>, 11> kItemOfClass{{
-    {'1', 1}, {'2', 2}, {'5', 3}, {'6', 4}, {'7', 5}, {'9', 6},
-    {'A', 7}, {'B', 8}, {'E', 9}, {'F', 10}, {'G', 11},
-}};
+struct ItemOfClass {
+  char code;
+  int item;
+};
+constexpr ItemOfClass kItemOfClass[] = {{'1', 1}, {'2', 2}, {'5', 3}, {'6', 4},  {'7', 5}, {'9', 6},
+                                        {'A', 7}, {'B', 8}, {'E', 9}, {'F', 10}, {'G', 11}};
 
 // splitmix64: small, fast and the same everywhere.
 struct Random {
@@ -67,7 +77,7 @@ char inland_class(Random& random) {
     if (pick < weight) return code;
     pick -= weight;
   }
-  return kInlandMix.back().first;
+  return kInlandMix[0].code;
 }
 
 // The cell at (row, column) of a first-level mesh, counted in cells from its south-west.
@@ -127,7 +137,7 @@ std::string record(int latitude_code, int longitude_code, int second_row, int se
 
 int main(int argc, char** argv) {
   const int meshes = argc == 3 ? std::atoi(argv[1]) : 0;
-  if (meshes < 1 || meshes > static_cast<int>(kFirstLevelMeshes.size())) {
+  if (meshes < 1 || meshes > kMostFirstLevelMeshes) {
     std::fprintf(stderr, "usage: %s FIRST_LEVEL_MESHES(1-10) OUTPUT_FILE\n", argv[0]);
     return 2;
   }
@@ -141,7 +151,7 @@ int main(int argc, char** argv) {
   std::fputs("\r\n", out);
   long records = 0;
   for (int m = 0; m < meshes; ++m) {
-    const auto [latitude_code, longitude_code] = kFirstLevelMeshes[static_cast<std::size_t>(m)];
+    const auto [latitude_code, longitude_code] = kFirstLevelMeshes[m];
     for (int second_row = 0; second_row < 8; ++second_row) {
       for (int second_column = 0; second_column < 8; ++second_column) {
         for (int third_row = 0; third_row < 10; ++third_row) {

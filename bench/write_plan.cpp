@@ -14,8 +14,8 @@ namespace fs = std::filesystem;
 enum OutputFile { kAreaMif = 0, kAreaMid = 1, kCellMif = 2, kCellMid = 3 };
 
 constexpr char kEndOfFileByte = 0x1A;
-constexpr std::size_t kLineEnd = 2;            // CR LF
-constexpr std::size_t kCoordinateField = 13;   // "####.########"
+constexpr std::size_t kLineEnd = 2;           // CR LF
+constexpr std::size_t kCoordinateField = 13;  // "####.########"
 constexpr std::size_t kCoordinateLine = 2 * kCoordinateField + kLineEnd;
 constexpr int kVerticesPerRing = 5;
 
@@ -155,8 +155,7 @@ int written_cells(const std::string& record, int item_count) {
 
 }  // namespace
 
-WritePlan derive_write_plan(const fs::path& folder, const std::string& base_name,
-                            int item_count) {
+WritePlan derive_write_plan(const fs::path& folder, const std::string& base_name, int item_count) {
   WritePlan plan;
   PlanBuilder builder(plan);
   LineReader area_mif(folder / (base_name + kOutputSuffixes[kAreaMif]));

@@ -27,8 +27,8 @@ inline std::size_t entry_size(std::uint16_t entry) { return entry & kSizeMask; }
 
 struct WritePlan {
   std::vector<std::uint16_t> entries;
-  long print_items = 0;          // write calls before the four end-of-file bytes
-  std::uint64_t bytes[4] = {};   // per output file, the end-of-file byte included
+  long print_items = 0;         // write calls before the four end-of-file bytes
+  std::uint64_t bytes[4] = {};  // per output file, the end-of-file byte included
 };
 
 // Derives the plan of a finished run of `item_count` items: `folder` holds the input

@@ -33,7 +33,8 @@ constexpr int kLastByteCode = 255;
 }  // namespace
 
 LayerWriter::LayerWriter(textio::ChannelTable& channels)
-    : channels_(channels), coordinate_picture_(*textio::parse_numeric_picture(kCoordinatePicture)) {}
+    : channels_(channels),
+      coordinate_picture_(*textio::parse_numeric_picture(kCoordinatePicture)) {}
 
 void LayerWriter::line(int channel, std::string_view text) {
   OutputStatement(channels_, channel).string_item(text, Separator::end_of_line);

@@ -57,8 +57,8 @@ std::int32_t round_half_away_32(long double x);
 // range: the byte positions of steps 75 and 88, formed from 16-bit values, need neither
 // the floating-point rounding nor its check once per cell.
 template <std::signed_integral Whole>
-  requires(sizeof(Whole) <= sizeof(std::int32_t))
 constexpr std::int32_t round_half_away_32(Whole whole) {
+  static_assert(sizeof(Whole) <= sizeof(std::int32_t), "a wider integer may lie out of range");
   return whole;
 }
 

@@ -6,8 +6,8 @@
 
 #include <cfenv>
 #include <cmath>
-#include <optional>
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
@@ -56,8 +56,8 @@ struct Agreement {
     if (*got != expected && ++wrong <= 5) {
       ADD_FAILURE() << std::hexfloat << v << std::defaultfloat << " (" << v << ", picture "
                     << picture.integer_positions << "." << picture.decimal_positions
-                    << "): the digit rule gives \"" << expected << "\", the fast path \""
-                    << *got << "\"";
+                    << "): the digit rule gives \"" << expected << "\", the fast path \"" << *got
+                    << "\"";
     }
   }
 };
@@ -160,7 +160,7 @@ TEST(FixedPointField, AgreesWithTheDigitRuleOnEveryCoordinateTheConversionWrites
 
   const std::vector<double> two_byte_parts = part_values(2);
   const std::vector<double> one_byte_parts = part_values(1);
-  ASSERT_EQ(one_byte_parts.size(), 10u);  // 0 to 9: anything else reads as 0
+  ASSERT_EQ(one_byte_parts.size(), 10u);   // 0 to 9: anything else reads as 0
   ASSERT_GE(two_byte_parts.size(), 109u);  // -9 to 99, .1 to .9 and their spellings
 
   Agreement agreement;
