@@ -21,13 +21,14 @@
 #include <string_view>
 
 #include "textio/channel_table.h"
-#include "textio/number_text.h"
+#include "textio/field_cache.h"
 
 namespace zubrik::conversion {
 
 class LayerWriter {
  public:
-  // Reads the coordinate picture once for the whole run.
+  // Reads the coordinate picture once for the whole run; its field texts are kept for
+  // the values met again (textio/field_cache.h).
   explicit LayerWriter(textio::ChannelTable& channels);
 
   // The four lines that open both headers.
@@ -66,7 +67,7 @@ class LayerWriter {
   void line(int channel, std::string_view text);
 
   textio::ChannelTable& channels_;
-  textio::NumericPicture coordinate_picture_;
+  textio::FieldCache coordinate_fields_;
 };
 
 }  // namespace zubrik::conversion

@@ -81,7 +81,9 @@ PicturedStatement::PicturedStatement(ChannelTable& channels, int channel, std::s
 
 void PicturedStatement::pictured_item(double value, Separator separator) {
   char text[kNumberTextCapacity + kSeparatorRoom];
-  hand_over(text, picture_field(value, picture_, text), separator, Text::number);
+  const std::size_t length =
+      fields_ != nullptr ? fields_->field(value, text) : picture_field(value, picture_, text);
+  hand_over(text, length, separator, Text::number);
 }
 
 }  // namespace zubrik::textio

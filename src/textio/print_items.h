@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "textio/channel_table.h"
+#include "textio/field_cache.h"
 #include "textio/number_text.h"
 
 namespace zubrik::textio {
@@ -46,11 +47,15 @@ class PicturedStatement : public OutputStatement {
   // picture): nothing of it is formed again per statement.
   PicturedStatement(ChannelTable& channels, int channel, const NumericPicture& picture)
       : OutputStatement(channels, channel), picture_(picture) {}
+  // The same, with the field texts taken from (and kept in) a cache of the picture's.
+  PicturedStatement(ChannelTable& channels, int channel, FieldCache& fields)
+      : OutputStatement(channels, channel), picture_(fields.picture()), fields_(&fields) {}
 
   void pictured_item(double value, Separator separator);
 
  private:
   NumericPicture picture_;
+  FieldCache* fields_ = nullptr;
 };
 
 }  // namespace zubrik::textio
