@@ -2,12 +2,13 @@
 // own write calls, and against GDAL's ogr2ogr writing the same features as MIF.
 //
 //   zubrik_bench --tools DIR --program PATH --work DIR [--pairs N] [--sizes 1,10]
-//                [--peer-runs N]
+//                [--peer-runs N] [--cpu N]
 //
 // For each size (first-level meshes of 6400 records): makes the input, runs the
 // converter once to have its outputs and derive its write plan, then alternates
 // converter and floor runs (A B A B ...), each into fresh files with the page cache
-// flushed between runs, and quotes the median of the pairwise wall-time ratios. When
+// flushed between runs and every run pinned to one CPU (the last, unless --cpu names
+// another or -1 none), and quotes the median of the pairwise wall-time ratios. When
 // ogr2ogr is on PATH, the same features go from CSV with WKT geometry to
 // "MapInfo File" with FORMAT=MIF, timed the same way.
 #include <sys/utsname.h>
@@ -42,6 +43,7 @@ struct Options {
   fs::path program;  // zubrik01
   fs::path work;
   int pairs = 5;
+  int cpu = -2;  // -2: the last CPU; -1: not pinned
   int peer_runs = 3;
   std::vector<int> sizes = {1, 10};
 };
@@ -59,6 +61,8 @@ Options parse(int argc, char** argv) {
       options.work = value;
     } else if (key == "--pairs") {
       options.pairs = std::atoi(value.c_str());
+    } else if (key == "--cpu") {
+      options.cpu = std::atoi(value.c_str());
     } else if (key == "--peer-runs") {
       options.peer_runs = std::atoi(value.c_str());
     } else if (key == "--sizes") {
@@ -75,12 +79,13 @@ Options parse(int argc, char** argv) {
       options.pairs < 1) {
     throw std::runtime_error(
         "usage: zubrik_bench --tools DIR --program PATH --work DIR [--pairs N] [--sizes 1,10] "
-        "[--peer-runs N]");
+        "[--peer-runs N] [--cpu N, -1 for none]");
   }
   // Every run starts in a folder of its own: no path may depend on ours.
   options.tools = fs::absolute(options.tools);
   options.program = fs::absolute(options.program);
   options.work = fs::absolute(options.work);
+  if (options.cpu == -2) options.cpu = static_cast<int>(::sysconf(_SC_NPROCESSORS_ONLN)) - 1;
   return options;
 }
 
@@ -124,6 +129,7 @@ struct SizeResult {
   long rss_lowest = 0, rss_highest = 0;
   double floor_ratio = 0;  // median of the pairwise program / floor ratios
   std::vector<double> pair_ratios;
+  double floor_cpu_ratio = 0;  // the same for user + system time
   std::optional<RunMeasure> peer;
   double peer_ratio = 0;  // program / ogr2ogr, medians
   long peer_features = 0;
@@ -189,6 +195,7 @@ SizeResult bench_size(const Options& options, int meshes) {
   remove_outputs(run);
 
   std::vector<RunMeasure> program_runs, floor_runs;
+  std::vector<double> cpu_ratios;
   for (int pair = 1; pair <= options.pairs; ++pair) {
     const RunMeasure a = zubrik::bench::measure(launcher, {options.program.string()}, run, answers);
     remove_outputs(run);
@@ -201,10 +208,12 @@ SizeResult bench_size(const Options& options, int meshes) {
     program_runs.push_back(a);
     floor_runs.push_back(b);
     result.pair_ratios.push_back(a.wall_seconds / b.wall_seconds);
+    cpu_ratios.push_back((a.user_seconds + a.system_seconds) / (b.user_seconds + b.system_seconds));
   }
   result.program = medians(program_runs);
   result.floor = medians(floor_runs);
   result.floor_ratio = median(result.pair_ratios);
+  result.floor_cpu_ratio = median(cpu_ratios);
   result.rss_lowest = result.rss_highest = program_runs.front().peak_rss_kib;
   for (const RunMeasure& r : program_runs) {
     result.rss_lowest = std::min(result.rss_lowest, r.peak_rss_kib);
@@ -236,25 +245,34 @@ SizeResult bench_size(const Options& options, int meshes) {
   return result;
 }
 
-void print_table(const Options& options, const std::vector<SizeResult>& results) {
+void print_table(const Options& options, const std::vector<SizeResult>& results,
+                 const std::string& load_at_start) {
   utsname system{};
   ::uname(&system);
   std::printf("\nmachine: %s, %ld cores, %s %s\n",
               first_line_of("sed -n 's/^model name\\s*: //p' /proc/cpuinfo | head -n 1").c_str(),
               ::sysconf(_SC_NPROCESSORS_ONLN), system.sysname, system.release);
-  std::printf("pairs: %d (program, floor alternating); peer runs: %d\n\n", options.pairs,
+  std::printf("load average (1, 5, 15 min) at the start: %s; at the end: %s\n",
+              load_at_start.c_str(), first_line_of("cut -d' ' -f1-3 /proc/loadavg").c_str());
+  std::printf("pairs: %d (program, floor alternating); peer runs: %d; ", options.pairs,
               options.peer_runs);
+  if (options.cpu >= 0) {
+    std::printf("every run pinned to CPU %d\n\n", options.cpu);
+  } else {
+    std::printf("runs not pinned\n\n");
+  }
   std::printf(
       "| input | records | print items | output bytes | wall s | user s | sys s | peak RSS MiB "
-      "| floor wall s | program / floor |\n");
-  std::printf("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
+      "| floor wall s | program / floor | CPU program / floor |\n");
+  std::printf("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
   for (const SizeResult& r : results) {
     std::printf(
-        "| %d first-level mesh%s | %ld | %ld | %llu | %.2f | %.2f | %.2f | %.2f | %.2f | %.3f |\n",
+        "| %d first-level mesh%s | %ld | %ld | %llu | %.2f | %.2f | %.2f | %.2f | %.2f | %.3f | "
+        "%.3f |\n",
         r.meshes, r.meshes == 1 ? "" : "es", r.records, r.print_items,
         static_cast<unsigned long long>(r.output_bytes), r.program.wall_seconds,
         r.program.user_seconds, r.program.system_seconds, mib(r.program.peak_rss_kib),
-        r.floor.wall_seconds, r.floor_ratio);
+        r.floor.wall_seconds, r.floor_ratio, r.floor_cpu_ratio);
   }
   std::printf("\npairwise program / floor ratios:\n");
   for (const SizeResult& r : results) {
@@ -294,9 +312,11 @@ void print_table(const Options& options, const std::vector<SizeResult>& results)
 int main(int argc, char** argv) {
   try {
     const Options options = parse(argc, argv);
+    zubrik::bench::pin_measured_runs(options.cpu);
+    const std::string load_at_start = first_line_of("cut -d' ' -f1-3 /proc/loadavg");
     std::vector<SizeResult> results;
     for (const int meshes : options.sizes) results.push_back(bench_size(options, meshes));
-    print_table(options, results);
+    print_table(options, results, load_at_start);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "zubrik_bench: %s\n", error.what());
     return 1;

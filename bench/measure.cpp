@@ -8,12 +8,20 @@
 #include <stdexcept>
 
 namespace zubrik::bench {
+namespace {
+
+int pinned_cpu = -1;
+
+}  // namespace
+
+void pin_measured_runs(int cpu) { pinned_cpu = cpu; }
 
 RunMeasure measure(const std::filesystem::path& launcher, const std::vector<std::string>& arguments,
                    const std::filesystem::path& folder, const std::filesystem::path& input_file,
                    const std::filesystem::path& output_file) {
-  std::vector<std::string> words = {launcher.string(), folder.string(), input_file.string(),
-                                    output_file.string()};
+  std::vector<std::string> words = {launcher.string()};
+  if (pinned_cpu >= 0) words.insert(words.end(), {"--cpu", std::to_string(pinned_cpu)});
+  words.insert(words.end(), {folder.string(), input_file.string(), output_file.string()});
   words.insert(words.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());

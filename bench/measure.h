@@ -14,6 +14,9 @@ struct RunMeasure {
   long peak_rss_kib = 0;
 };
 
+// The CPU every measured program is pinned to; none (-1) leaves them to the scheduler.
+void pin_measured_runs(int cpu);
+
 // Runs `arguments` (arguments[0] a path) in `folder`, with `input_file` on standard
 // input and standard output and error into `output_file`. Throws std::runtime_error
 // when the launcher or the program fails.

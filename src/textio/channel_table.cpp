@@ -90,8 +90,9 @@ OpenFile& ChannelTable::open_entry(int channel, Detail number_detail, Detail not
   return *entries_[slots_[channel]];
 }
 
-OpenFile& ChannelTable::output_channel(int channel) {
-  return open_entry(channel, Detail::name_channel_number, Detail::name_not_open);
+OpenFile& ChannelTable::refused_output_channel(int channel) {
+  open_entry(channel, Detail::name_channel_number, Detail::name_not_open);  // raises
+  raise_run_error(57, Detail::name_not_open);
 }
 
 /* ==== reading ==== */
