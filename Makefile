@@ -4,11 +4,15 @@
 #   make sanitize   every test on a build with the address and undefined-behaviour sanitizers
 #   make windows    the native Windows program, cross-compiled; make test-windows its suite
 #   make fuzz       the fuzz targets, FUZZ_SECONDS each
+#   make bench      build Release in $(BENCH_BUILD), run the conversion benchmark and the
+#                   micro benchmarks (BENCH_ARGS="--sizes 1 --pairs 7" to change what runs)
 
 BUILD ?= build
+BENCH_BUILD ?= build-release
+BENCH_ARGS ?=
 GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo Ninja || echo "Unix Makefiles")
 
-.PHONY: all build run test sanitize clean windows test-windows
+.PHONY: all build run test sanitize bench clean windows test-windows
 
 all: build
 
@@ -57,7 +61,7 @@ test-windows: build windows
 	cd $(BUILD) && ctest --output-on-failure -R windows_suite
 
 clean:
-	rm -rf $(BUILD) build-sanitize
+	rm -rf $(BUILD) build-sanitize $(BENCH_BUILD)
 
 # make fuzz   build the libFuzzer targets (clang, AddressSanitizer, UndefinedBehaviorSanitizer)
 #             in build-fuzz and run each for FUZZ_SECONDS on a scratch copy of its seed
@@ -88,3 +92,18 @@ fuzz:
 	  grep -E '^stat::(number_of_executed_units|average_exec_per_sec|new_units_added|peak_rss_mb)' "$$scratch/fuzz.log"; \
 	done; \
 	if [ $$found -ne 0 ]; then echo "fuzz: a target found something; see $(FUZZ_BUILD)/fuzz-run"; exit 1; fi
+
+bench:
+	@if test -f $(BENCH_BUILD)/CMakeCache.txt; then \
+	  cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null; \
+	else \
+	  cmake -S . -B $(BENCH_BUILD) -G "$(GENERATOR)" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF; \
+	fi
+	cmake --build $(BENCH_BUILD) --target bench_tools
+	$(BENCH_BUILD)/bench/zubrik_bench --tools $(BENCH_BUILD)/bench --program $(BENCH_BUILD)/zubrik01 \
+	  --work $(BENCH_BUILD)/bench-work $(BENCH_ARGS)
+	@if test -x $(BENCH_BUILD)/bench/micro_bench; then \
+	  $(BENCH_BUILD)/bench/micro_bench; \
+	else \
+	  echo "micro benchmarks skipped: Google Benchmark (libbenchmark-dev) is not installed"; \
+	fi

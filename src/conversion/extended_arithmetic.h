@@ -20,11 +20,29 @@ namespace arithmetic_detail {
 [[noreturn]] void raise_arithmetic_error(int flags);
 }
 
+// The exception flags raised so far among invalid, division by zero and overflow. On x86
+// this reads the x87 status word and MXCSR in place, as the C library's fetestexcept
+// does, without a call into it: the check runs after every operation of every vertex.
+inline int raised_exceptions() {
+  constexpr int kChecked = FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW;
+#if defined(__x86_64__) || defined(__i386__)
+  // The flags have the same bit positions in both registers and in <cfenv>.
+  static_assert(FE_INVALID == 0x01 && FE_DIVBYZERO == 0x04 && FE_OVERFLOW == 0x08);
+  unsigned short x87_status;
+  unsigned int sse_status;
+  asm volatile("fnstsw %0" : "=am"(x87_status));
+  asm volatile("stmxcsr %0" : "=m"(sse_status));
+  return (x87_status | sse_status) & kChecked;
+#else
+  return std::fetestexcept(kChecked);
+#endif
+}
+
 inline Extended checked(Extended value) {
   // The operation must be done before its flags are read: the barrier takes the value
   // through memory, so the compiler can neither drop the operation nor move it later.
   asm volatile("" : : "m"(value) : "memory");
-  if (const int flags = std::fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW)) {
+  if (const int flags = raised_exceptions()) {
     arithmetic_detail::raise_arithmetic_error(flags);
   }
   return value;

@@ -32,6 +32,9 @@ constexpr int kLastByteCode = 255;
 
 }  // namespace
 
+LayerWriter::LayerWriter(textio::ChannelTable& channels)
+    : channels_(channels), coordinate_fields_(*textio::parse_numeric_picture(kCoordinatePicture)) {}
+
 void LayerWriter::line(int channel, std::string_view text) {
   OutputStatement(channels_, channel).string_item(text, Separator::end_of_line);
 }
@@ -68,7 +71,7 @@ void LayerWriter::region_line(int channel) { line(channel, kRegionLine); }
 void LayerWriter::point_count_line(int channel) { line(channel, kPointCountLine); }
 
 void LayerWriter::coordinate_line(int channel, double longitude, double latitude) {
-  PicturedStatement statement(channels_, channel, kCoordinatePicture);
+  PicturedStatement statement(channels_, channel, coordinate_fields_);
   statement.pictured_item(longitude, Separator::same_line);
   statement.pictured_item(latitude, Separator::end_of_line);
 }

@@ -21,12 +21,15 @@
 #include <string_view>
 
 #include "textio/channel_table.h"
+#include "textio/field_cache.h"
 
 namespace zubrik::conversion {
 
 class LayerWriter {
  public:
-  explicit LayerWriter(textio::ChannelTable& channels) : channels_(channels) {}
+  // Reads the coordinate picture once for the whole run; its field texts are kept for
+  // the values met again (textio/field_cache.h).
+  explicit LayerWriter(textio::ChannelTable& channels);
 
   // The four lines that open both headers.
   void version_line(int channel);
@@ -64,6 +67,7 @@ class LayerWriter {
   void line(int channel, std::string_view text);
 
   textio::ChannelTable& channels_;
+  textio::FieldCache coordinate_fields_;
 };
 
 }  // namespace zubrik::conversion

@@ -4,6 +4,7 @@
 // every value of every class exactly.
 #pragma once
 
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -51,5 +52,14 @@ std::int32_t round_half_even_32(const Number& number);
 // 2.5 -> 3, -2.5 -> -3. Raises 6 outside the integer range.
 std::int16_t round_half_away_16(long double x);
 std::int32_t round_half_away_32(long double x);
+
+// A whole number rounds to itself, and a signed integer of 32 bits or fewer is always in
+// range: the byte positions of steps 75 and 88, formed from 16-bit values, need neither
+// the floating-point rounding nor its check once per cell.
+template <std::signed_integral Whole>
+constexpr std::int32_t round_half_away_32(Whole whole) {
+  static_assert(sizeof(Whole) <= sizeof(std::int32_t), "a wider integer may lie out of range");
+  return whole;
+}
 
 }  // namespace zubrik::conversion

@@ -22,6 +22,10 @@ bool valid_channel(int channel) { return channel >= kFirstChannel && channel <= 
 constexpr char kCR = 0x0D;
 constexpr char kLF = 0x0A;
 
+// The bytes a line read stops at: NUL (dropped), CR (a line end) and 0x1A (the end of
+// the file when it is the last byte). Every other byte, LF included, joins the line.
+bool needs_a_look(char byte) { return byte == '\0' || byte == kCR || byte == kEndOfFileByte; }
+
 }  // namespace
 
 ChannelTable::ChannelTable(host::HostFiles& files) : files_(files) { slots_.fill(-1); }
@@ -86,8 +90,9 @@ OpenFile& ChannelTable::open_entry(int channel, Detail number_detail, Detail not
   return *entries_[slots_[channel]];
 }
 
-OpenFile& ChannelTable::output_channel(int channel) {
-  return open_entry(channel, Detail::name_channel_number, Detail::name_not_open);
+OpenFile& ChannelTable::refused_output_channel(int channel) {
+  open_entry(channel, Detail::name_channel_number, Detail::name_not_open);  // raises
+  raise_run_error(57, Detail::name_not_open);
 }
 
 /* ==== reading ==== */
@@ -118,10 +123,23 @@ void ChannelTable::read_line(int channel, std::string& line) {
   if (entry.position >= entry.size_at_opening) raise_run_error(54, Detail::read_no_line_left);
 
   // Lines are read as long as the file gives bytes; only 0x1A looks at the size at opening.
+  // The ordinary bytes between two that need a look are appended as one run.
   for (;;) {
-    const std::optional<char> next = byte_at(entry, entry.position, Detail::read_refused);
-    if (!next) return;
-    const char byte = *next;
+    if (entry.position < entry.block_start || entry.position >= entry.block_end) {
+      if (!byte_at(entry, entry.position, Detail::read_refused)) return;  // refills the block
+    }
+    const char* const block = entry.read_block.get();
+    const char* const from = block + (entry.position - entry.block_start);
+    const char* const end = block + (entry.block_end - entry.block_start);
+    const char* stop = from;
+    while (stop != end && !needs_a_look(*stop)) ++stop;
+    const auto run = static_cast<std::size_t>(stop - from);
+    if (line.size() + run > kLongestLine) raise_run_error(15, Detail::read_line_too_long);
+    line.append(from, run);
+    entry.position += run;
+    if (stop == end) continue;  // the line goes on in the next block
+
+    const char byte = *stop;
     ++entry.position;
     switch (byte) {
       case '\0': continue;
@@ -134,7 +152,7 @@ void ChannelTable::read_line(int channel, std::string& line) {
       default: break;
     }
     if (line.size() == kLongestLine) raise_run_error(15, Detail::read_line_too_long);
-    line.push_back(byte);
+    line.push_back(byte);  // a 0x1A before the last byte is an ordinary byte
   }
 }
 

@@ -65,8 +65,14 @@ class ChannelTable {
   // Raises 50, 57, 51. Consumes nothing.
   bool at_end(int channel);
 
-  // Names an output channel for an output statement: raises 50 or 57.
-  OpenFile& output_channel(int channel);
+  // Names an output channel for an output statement: raises 50 or 57. In line, as
+  // every output statement of the record loop names its channel.
+  OpenFile& output_channel(int channel) {
+    if (channel >= kFirstChannel && channel <= kLastChannel && slots_[channel] >= 0) {
+      return *entries_[static_cast<std::size_t>(slots_[channel])];
+    }
+    return refused_output_channel(channel);
+  }
 
   // One write request: nothing for no bytes, 51 on an input channel, else one request
   // to the host; a refusal raises its translated error.
@@ -79,6 +85,7 @@ class ChannelTable {
 
  private:
   OpenFile& open_entry(int channel, console::Detail number_detail, console::Detail not_open_detail);
+  [[noreturn]] OpenFile& refused_output_channel(int channel);
   std::optional<char> byte_at(OpenFile& entry, std::uint64_t offset, console::Detail refused);
 
   host::HostFiles& files_;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "textio/decimal_digits.h"
+#include "textio/fixed_point_field.h"
 
 namespace zubrik::textio {
 namespace {
@@ -145,6 +146,11 @@ std::optional<std::size_t> fitted_field(double value, const NumericPicture& pict
 }  // namespace
 
 std::size_t picture_field(double value, const NumericPicture& picture, char* out) {
+  if (const std::size_t n = fixed_point_field(value, picture, out); n != kDeclined) return n;
+  return reference_picture_field(value, picture, out);
+}
+
+std::size_t reference_picture_field(double value, const NumericPicture& picture, char* out) {
   if (const std::optional<std::size_t> n = fitted_field(value, picture, out)) return *n;
   // 12345.6 -> "% 12345.6", -1000 -> "%-1000"
   out[0] = kOverflowMarker;

@@ -32,22 +32,27 @@ OutputStatement::OutputStatement(ChannelTable& channels, int channel)
     : channels_(channels), entry_(channels.output_channel(channel)) {}
 
 // `text` has room for the two separator bytes behind `length`.
-void OutputStatement::hand_over(char* text, std::size_t length, Separator separator) {
+void OutputStatement::hand_over(char* text, std::size_t length, Separator separator, Text kind) {
   if (separator == Separator::end_of_line) {
     text[length++] = kCR;
     text[length++] = kLF;
   }
   const std::string_view bytes(text, length);
   channels_.write(entry_, bytes);
-  entry_.print_column =
-      separator == Separator::end_of_line ? 0 : advance_print_column(entry_.print_column, bytes);
+  if (separator == Separator::end_of_line) {
+    entry_.print_column = 0;
+  } else if (kind == Text::number) {
+    entry_.print_column = static_cast<std::uint16_t>(entry_.print_column + length);
+  } else {
+    entry_.print_column = advance_print_column(entry_.print_column, bytes);
+  }
 }
 
 void OutputStatement::string_item(std::string_view bytes, Separator separator) {
   char small[64];
   if (bytes.size() + kSeparatorRoom <= sizeof small) {
     if (!bytes.empty()) std::memcpy(small, bytes.data(), bytes.size());  // an empty view may be null
-    hand_over(small, bytes.size(), separator);
+    hand_over(small, bytes.size(), separator, Text::any_bytes);
     return;
   }
   std::string text;
@@ -58,12 +63,12 @@ void OutputStatement::string_item(std::string_view bytes, Separator separator) {
   }
   text.assign(bytes);
   text.resize(bytes.size() + kSeparatorRoom);
-  hand_over(text.data(), bytes.size(), separator);
+  hand_over(text.data(), bytes.size(), separator, Text::any_bytes);
 }
 
 void OutputStatement::integer_item(std::int32_t value, Separator separator) {
   char text[kNumberTextCapacity];
-  hand_over(text, integer_text(value, text), separator);
+  hand_over(text, integer_text(value, text), separator, Text::number);
 }
 
 PicturedStatement::PicturedStatement(ChannelTable& channels, int channel, std::string_view picture)
@@ -76,7 +81,9 @@ PicturedStatement::PicturedStatement(ChannelTable& channels, int channel, std::s
 
 void PicturedStatement::pictured_item(double value, Separator separator) {
   char text[kNumberTextCapacity + kSeparatorRoom];
-  hand_over(text, picture_field(value, picture_, text), separator);
+  const std::size_t length =
+      fields_ != nullptr ? fields_->field(value, text) : picture_field(value, picture_, text);
+  hand_over(text, length, separator, Text::number);
 }
 
 }  // namespace zubrik::textio

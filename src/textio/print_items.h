@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "textio/channel_table.h"
+#include "textio/field_cache.h"
 #include "textio/number_text.h"
 
 namespace zubrik::textio {
@@ -28,7 +29,11 @@ class OutputStatement {
   void integer_item(std::int32_t value, Separator separator);
 
  protected:
-  void hand_over(char* text, std::size_t length, Separator separator);
+  // What the bytes of an item can hold: any byte, or only the bytes of a number text
+  // (digits, blanks, sign, point, "%"), which advance the print column one each.
+  enum class Text : std::uint8_t { any_bytes, number };
+
+  void hand_over(char* text, std::size_t length, Separator separator, Text kind);
 
   ChannelTable& channels_;
   OpenFile& entry_;
@@ -38,11 +43,19 @@ class PicturedStatement : public OutputStatement {
  public:
   // Names the channel and keeps a copy of the picture for the statement.
   PicturedStatement(ChannelTable& channels, int channel, std::string_view picture);
+  // The same with a picture read once beforehand (the layer writer's coordinate
+  // picture): nothing of it is formed again per statement.
+  PicturedStatement(ChannelTable& channels, int channel, const NumericPicture& picture)
+      : OutputStatement(channels, channel), picture_(picture) {}
+  // The same, with the field texts taken from (and kept in) a cache of the picture's.
+  PicturedStatement(ChannelTable& channels, int channel, FieldCache& fields)
+      : OutputStatement(channels, channel), picture_(fields.picture()), fields_(&fields) {}
 
   void pictured_item(double value, Separator separator);
 
  private:
   NumericPicture picture_;
+  FieldCache* fields_ = nullptr;
 };
 
 }  // namespace zubrik::textio
