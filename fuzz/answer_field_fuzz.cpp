@@ -19,7 +19,7 @@
 #include <string_view>
 
 #include "console/answer_field.h"
-#include "console/run_error.h"
+#include "core/run_error.h"
 #include "number_reference.h"
 
 namespace {
@@ -134,7 +134,7 @@ void check_text_answer(std::string_view line) {
   std::optional<std::string> got;
   try {
     got = zubrik::console::read_text_answer(line);
-  } catch (const zubrik::console::RunError& error) {
+  } catch (const zubrik::core::RunError& error) {
     fail(("a text answer raised error " + std::to_string(error.number)).c_str(), line);
   }
   const std::size_t start = first_non_blank(line);
@@ -159,7 +159,7 @@ void check_integer_answer(std::string_view line) {
   IntegerOutcome got;
   try {
     got.value = zubrik::console::read_integer_answer(line);
-  } catch (const zubrik::console::RunError& error) {
+  } catch (const zubrik::core::RunError& error) {
     if (error.number != 6)
       fail(("an integer answer raised error " + std::to_string(error.number)).c_str(), line);
     const std::size_t start = first_non_blank(line);

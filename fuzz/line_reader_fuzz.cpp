@@ -27,7 +27,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/run_error.h"
+#include "core/run_error.h"
 #include "support/memory_files.h"
 #include "textio/channel_table.h"
 
@@ -107,7 +107,7 @@ Reading read_through_channel(const std::string& file) {
   Reading reading;
   try {
     channels.open(1, "L03_62M_47.txt", zubrik::textio::ChannelMode::input);
-  } catch (const zubrik::console::RunError& error) {
+  } catch (const zubrik::core::RunError& error) {
     std::fprintf(stderr, "line reader: opening failed with error %u\n", error.number);
     std::abort();
   }
@@ -121,7 +121,7 @@ Reading read_through_channel(const std::string& file) {
       channels.read_line(1, line);
       reading.lines.push_back(line);
     }
-  } catch (const zubrik::console::RunError& error) {
+  } catch (const zubrik::core::RunError& error) {
     reading.error = error.number;
   }
   return reading;

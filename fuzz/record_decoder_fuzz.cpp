@@ -23,16 +23,16 @@
 #include <string>
 #include <string_view>
 
-#include "console/run_error.h"
 #include "conversion/mesh_record.h"
-#include "conversion/number_reading.h"
+#include "core/run_error.h"
 #include "number_reference.h"
+#include "textio/number_reading.h"
 
 namespace {
 
-using zubrik::console::RunError;
-using zubrik::conversion::Number;
-using zubrik::conversion::Precision;
+using zubrik::core::RunError;
+using zubrik::textio::Number;
+using zubrik::textio::Precision;
 using namespace zubrik::fuzz;
 
 std::string shown(std::string_view text) {
@@ -153,7 +153,7 @@ void check_roundings(const Number& n, std::string_view text) {
 // The roundings are tried too when `with_roundings`.
 std::optional<Number> check_number(std::string_view text, bool with_roundings = true) {
   Number n;
-  const int error = error_of([&] { n = zubrik::conversion::text_to_number(text); }, text);
+  const int error = error_of([&] { n = zubrik::textio::text_to_number(text); }, text);
   expect(error != 5, "error 5 from text-to-number", text);
   const ReferenceNumber expected = reference_text_to_number(text);
   if (expected.error6 || error == 6) {
@@ -220,7 +220,7 @@ void check_mesh_code(std::string_view record) {
 void check_area_values(std::string_view record, int items) {
   for (int i = 1; i <= items; ++i) {
     std::int32_t position = 0;
-    expect(error_of([&] { position = zubrik::conversion::round_half_away_32(7.0L * i + 12); },
+    expect(error_of([&] { position = zubrik::textio::round_half_away_32(7.0L * i + 12); },
                     record) == 0 &&
                position == 7 * i + 12,
            "an area field position that differs from 7i + 12", record);
@@ -229,7 +229,7 @@ void check_area_values(std::string_view record, int items) {
     if (const std::optional<Number> n = check_number(field)) {
       // The area value: half-even rounding to 32 bits, or error 6 beyond them.
       std::int32_t area = 0;
-      const int error = error_of([&] { area = zubrik::conversion::round_half_even_32(*n); }, field);
+      const int error = error_of([&] { area = zubrik::textio::round_half_even_32(*n); }, field);
       const std::optional<std::int64_t> expected = reference_half_even(n->value, 32);
       expect(expected ? error == 0 && area == *expected : error == 6,
              "an area value that differs from the rule", field);
@@ -241,7 +241,7 @@ void check_cell_codes(std::string_view record, int items) {
   std::int16_t start = 0;
   expect(error_of(
              [&] {
-               start = zubrik::conversion::round_half_even_16(
+               start = zubrik::textio::round_half_even_16(
                    Number{7.0 * items + 26, Precision::double_precision});
              },
              record) == 0 &&
@@ -250,9 +250,8 @@ void check_cell_codes(std::string_view record, int items) {
   for (int j = 0; j <= 9; ++j) {
     for (int k = 0; k <= 9; ++k) {
       std::int32_t position = 0;
-      expect(error_of(
-                 [&] { position = zubrik::conversion::round_half_away_32(10.0L * j + start + k); },
-                 record) == 0 &&
+      expect(error_of([&] { position = zubrik::textio::round_half_away_32(10.0L * j + start + k); },
+                      record) == 0 &&
                  position == 10 * j + start + k,
              "a cell position that differs from 10j + start + k", record);
       const std::string_view code = checked_substring(record, position, 1);

@@ -5,12 +5,12 @@
 #include <array>
 #include <string_view>
 
-#include "conversion/number_reading.h"
+#include "textio/number_reading.h"
 
 namespace {
 
-using zubrik::conversion::round_half_even_32;
-using zubrik::conversion::text_to_number;
+using zubrik::textio::round_half_even_32;
+using zubrik::textio::text_to_number;
 
 // The fifteen fields of a typical coastal record, in file order.
 constexpr std::array<std::string_view, 15> kTypicalFields = {

@@ -2,10 +2,14 @@
 
 #include <cmath>
 
-#include "console/run_error.h"
-#include "conversion/number_reading.h"
+#include "core/run_error.h"
+#include "textio/number_reading.h"
 
 namespace zubrik::console {
+
+using core::Detail;
+using core::raise_run_error;
+
 namespace {
 
 constexpr char kBlank = ' ';
@@ -76,14 +80,14 @@ std::int16_t radix_answer(std::string_view field) {
 }
 
 std::optional<std::int16_t> decimal_answer(std::string_view field) {
-  const conversion::DecimalForm form = conversion::read_decimal_form(field);
+  const textio::DecimalForm form = textio::read_decimal_form(field);
   if (!form.has_digit) {
     // A number that is only a point, with or without its sign, reads as 0.
     const bool only_point = field.substr(0, form.length).find('.') != std::string_view::npos;
     return only_point ? std::optional<std::int16_t>(0) : std::nullopt;
   }
   if (!form.exponent_in_range) return std::nullopt;
-  const conversion::ClassifiedNumber classified = conversion::classify_decimal(form, '\0');
+  const textio::ClassifiedNumber classified = textio::classify_decimal(form, '\0');
   if (classified.too_large) return std::nullopt;
   const double rounded = std::nearbyint(classified.number.value);  // ties to even
   if (!(rounded >= -32768.0 && rounded <= 32767.0)) return std::nullopt;

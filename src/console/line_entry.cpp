@@ -2,9 +2,13 @@
 
 #include <array>
 
-#include "console/run_error.h"
+#include "core/run_error.h"
 
 namespace zubrik::console {
+
+using core::Detail;
+using core::raise_run_error;
+
 namespace {
 
 enum class Action : std::uint8_t {
@@ -109,10 +113,10 @@ LineEntry::Progress LineEntry::feed(std::uint8_t key_code) {
       break;
     case Action::erase_to_end: entry_.erase(cursor_); break;
     case Action::switch_insert_mode: insert_mode_ = !insert_mode_; return Progress::more;
-    case Action::break_at_once: console_.screen().hide_caret(); throw BreakRequested{};
+    case Action::break_at_once: console_.screen().hide_caret(); throw core::BreakRequested{};
     case Action::break_after_entry:
       leave_entry();
-      raise_run_error(kBreakErrorNumber, Detail::entry_break);
+      raise_run_error(core::kBreakErrorNumber, Detail::entry_break);
   }
   show();
   return Progress::more;

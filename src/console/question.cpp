@@ -3,11 +3,13 @@
 #include <optional>
 
 #include "console/answer_field.h"
-#include "console/console_texts.h"
 #include "console/line_entry.h"
+#include "core/program_texts.h"
 
 namespace zubrik::console {
 namespace {
+
+namespace texts = core::texts;
 
 template <typename ReadAnswer>
 auto ask(TextConsole& console, std::string_view prompt, ReadAnswer read_answer) {

@@ -1,8 +1,11 @@
 #include "console/text_console.h"
 
-#include "console/run_error.h"
+#include "core/run_error.h"
 
 namespace zubrik::console {
+
+using core::BreakRequested;
+using core::WindowClosed;
 
 void TextConsole::show_line(std::string_view text) {
   write(text);

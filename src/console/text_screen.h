@@ -21,7 +21,7 @@ struct CellPosition {
   friend bool operator==(const CellPosition&, const CellPosition&) = default;
 };
 
-using host::is_lead_byte;
+using core::is_lead_byte;
 
 class TextScreen {
  public:

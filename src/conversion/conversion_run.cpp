@@ -5,20 +5,26 @@
 #include <string>
 #include <string_view>
 
-#include "console/console_texts.h"
 #include "console/question.h"
-#include "console/run_error.h"
 #include "conversion/extended_arithmetic.h"
 #include "conversion/layer_writer.h"
 #include "conversion/mesh_geometry.h"
 #include "conversion/mesh_record.h"
-#include "conversion/number_reading.h"
+#include "core/program_texts.h"
+#include "core/run_error.h"
+#include "textio/number_reading.h"
 
 namespace zubrik::conversion {
 namespace {
 
-namespace texts = console::texts;
+namespace texts = core::texts;
 using textio::ChannelMode;
+using textio::Number;
+using textio::Precision;
+using textio::round_half_away_32;
+using textio::round_half_even_16;
+using textio::round_half_even_32;
+using textio::text_to_number;
 
 // The channels and what they hold.
 constexpr int kMeshFile = 1;  // base name + ".txt", read
@@ -61,13 +67,13 @@ struct RunRecord {
 
 // A counted loop's closing step: a 16-bit signed addition.
 std::int16_t next_index(std::int16_t index) {
-  if (index == INT16_MAX) console::raise_run_error(6, console::Detail::loop_counter);
+  if (index == INT16_MAX) core::raise_run_error(6, core::Detail::loop_counter);
   return static_cast<std::int16_t>(index + 1);
 }
 
 class ConversionRun {
  public:
-  explicit ConversionRun(console::RunContext& context)
+  explicit ConversionRun(RunContext& context)
       : console_(context.console),
         channels_(context.channels),
         position_(context.position),
@@ -308,13 +314,13 @@ class ConversionRun {
 
   console::TextConsole& console_;
   textio::ChannelTable& channels_;
-  console::RunPosition& position_;
+  core::RunPosition& position_;
   LayerWriter layer_;
   RunRecord run_;
 };
 
 }  // namespace
 
-void conversion_run(console::RunContext& context) { ConversionRun(context).perform(); }
+void conversion_run(RunContext& context) { ConversionRun(context).perform(); }
 
 }  // namespace zubrik::conversion

@@ -11,10 +11,19 @@
 //   106-107  the closing prompt and the end
 #pragma once
 
-#include "console/program.h"
+#include "console/text_console.h"
+#include "core/run_position.h"
+#include "textio/channel_table.h"
 
 namespace zubrik::conversion {
 
-void conversion_run(console::RunContext& context);
+// What the conversion run works with.
+struct RunContext {
+  console::TextConsole& console;
+  textio::ChannelTable& channels;
+  core::RunPosition& position;
+};
+
+void conversion_run(RunContext& context);
 
 }  // namespace zubrik::conversion

@@ -7,7 +7,7 @@
 #include <cfenv>
 #include <limits>
 
-#include "console/run_error.h"
+#include "core/run_error.h"
 
 namespace zubrik::conversion {
 

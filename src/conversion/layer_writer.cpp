@@ -1,7 +1,7 @@
 #include "conversion/layer_writer.h"
 
-#include "console/run_error.h"
-#include "conversion/number_reading.h"
+#include "core/run_error.h"
+#include "textio/number_reading.h"
 #include "textio/print_items.h"
 
 namespace zubrik::conversion {
@@ -56,8 +56,8 @@ void LayerWriter::area_column_line(int channel, std::int16_t item_index) {
   OutputStatement statement(channels_, channel);
   statement.string_item(kColumnIndent, Separator::same_line);
   // The name byte is formed after the indent is written: item 192 leaves "  " behind.
-  const std::int16_t code = round_half_away_16(kColumnNameBase + item_index);
-  if (code > kLastByteCode) console::raise_run_error(5, console::Detail::column_name_code);
+  const std::int16_t code = textio::round_half_away_16(kColumnNameBase + item_index);
+  if (code > kLastByteCode) core::raise_run_error(5, core::Detail::column_name_code);
   const char name = static_cast<char>(static_cast<unsigned char>(code));
   statement.string_item(std::string_view(&name, 1), Separator::same_line);
   statement.string_item(kIntegerColumnType, Separator::end_of_line);

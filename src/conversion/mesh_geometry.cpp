@@ -12,17 +12,17 @@ void raise_arithmetic_error(int flags) {
   struct FlagError {
     int flag;
     std::uint16_t number;
-    console::Detail detail;
+    core::Detail detail;
   };
   static constexpr std::array<FlagError, 3> kFlagErrors{{
-      {FE_INVALID, 5, console::Detail::arithmetic_invalid},
-      {FE_DIVBYZERO, 11, console::Detail::arithmetic_division_by_zero},
-      {FE_OVERFLOW, 6, console::Detail::arithmetic_overflow},
+      {FE_INVALID, 5, core::Detail::arithmetic_invalid},
+      {FE_DIVBYZERO, 11, core::Detail::arithmetic_division_by_zero},
+      {FE_OVERFLOW, 6, core::Detail::arithmetic_overflow},
   }};
   for (const FlagError& row : kFlagErrors) {
-    if (flags & row.flag) console::raise_run_error(row.number, row.detail);
+    if (flags & row.flag) core::raise_run_error(row.number, row.detail);
   }
-  console::raise_run_error(5, console::Detail::arithmetic_invalid);
+  core::raise_run_error(5, core::Detail::arithmetic_invalid);
 }
 
 }  // namespace arithmetic_detail
@@ -31,15 +31,17 @@ double one_twelfth() { return store(divide(1, 12)); }
 double one_eighth() { return 0.125; }
 double tenth_of(double step) { return store(divide(step, 10)); }
 
-double first_level_latitude(const Number& latitude_code) {
+double first_level_latitude(const textio::Number& latitude_code) {
   return store(divide(multiply(latitude_code.value, 2), 3));
 }
 
-double first_level_longitude(const Number& longitude_code) {
+double first_level_longitude(const textio::Number& longitude_code) {
   return store(add(longitude_code.value, 100));
 }
 
-double level_offset(const Number& digit, double step) { return store(multiply(digit.value, step)); }
+double level_offset(const textio::Number& digit, double step) {
+  return store(multiply(digit.value, step));
+}
 
 double corner_coordinate(double first_level, double second_offset, double third_offset) {
   return store(add(add(first_level, second_offset), third_offset));

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "conversion/number_reading.h"
+#include "textio/number_reading.h"
 
 namespace zubrik::conversion {
 
@@ -26,9 +26,9 @@ double one_eighth();
 double tenth_of(double step);
 
 // The corner parts of steps 55 to 63, from the digit values of the mesh code.
-double first_level_latitude(const Number& latitude_code);    // (d12 x 2) / 3
-double first_level_longitude(const Number& longitude_code);  // d34 + 100
-double level_offset(const Number& digit, double step);       // digit x step
+double first_level_latitude(const textio::Number& latitude_code);    // (d12 x 2) / 3
+double first_level_longitude(const textio::Number& longitude_code);  // d34 + 100
+double level_offset(const textio::Number& digit, double step);       // digit x step
 double corner_coordinate(double first_level, double second_offset, double third_offset);
 
 // A cell's row latitude or cell longitude: step x index + corner.

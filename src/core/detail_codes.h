@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace zubrik::console {
+namespace zubrik::core {
 
 enum class Detail : std::uint16_t {
   // substring and left part
@@ -69,4 +69,4 @@ enum class Detail : std::uint16_t {
   entry_break = 0x2101,
 };
 
-}  // namespace zubrik::console
+}  // namespace zubrik::core

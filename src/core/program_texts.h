@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-namespace zubrik::console::texts {
+namespace zubrik::core::texts {
 
 // "ファイル名：(例 L03_62M_47)  "
 inline constexpr std::string_view kBaseNamePrompt =
@@ -64,4 +64,4 @@ inline constexpr std::string_view kNotEnoughMemory =
 
 inline constexpr std::string_view kModuleName = "Zubrik01";
 
-}  // namespace zubrik::console::texts
+}  // namespace zubrik::core::texts

@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-namespace zubrik::host::record_names {
+namespace zubrik::core::record_names {
 
 inline constexpr std::string_view kRunTimeErrorKey = "RunTimeError";
 
@@ -35,4 +35,4 @@ inline constexpr std::string_view kMessageLibraryFolder = "Folder";
 // The program's fixed version text.
 inline constexpr std::string_view kVersionText = "Zubrik01 1.0";
 
-}  // namespace zubrik::host::record_names
+}  // namespace zubrik::core::record_names

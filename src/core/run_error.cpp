@@ -1,8 +1,8 @@
-#include "console/run_error.h"
+#include "core/run_error.h"
 
 #include <cfenv>
 
-namespace zubrik::console {
+namespace zubrik::core {
 
 void raise_run_error(std::uint16_t number, Detail detail) {
   std::feclearexcept(FE_ALL_EXCEPT);
@@ -14,4 +14,4 @@ void raise_system_error(std::uint16_t number, Detail detail, std::int32_t system
   throw RunError{number, detail, system_code};
 }
 
-}  // namespace zubrik::console
+}  // namespace zubrik::core

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <optional>
 
-#include "console/detail_codes.h"
+#include "core/detail_codes.h"
 
-namespace zubrik::console {
+namespace zubrik::core {
 
 struct RunError {
   std::uint16_t number = 0;
@@ -34,4 +34,4 @@ struct BreakRequested {};
 // error report.
 inline constexpr std::uint16_t kBreakErrorNumber = 98;
 
-}  // namespace zubrik::console
+}  // namespace zubrik::core

@@ -5,11 +5,11 @@
 #include <cstdint>
 #include <string_view>
 
-namespace zubrik::console {
+namespace zubrik::core {
 
 struct RunPosition {
   std::string_view module_name;  // empty until the conversion makes itself current
   std::uint16_t step = 0;
 };
 
-}  // namespace zubrik::console
+}  // namespace zubrik::core

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "host/cp932.h"
+#include "core/cp932.h"
 
 namespace zubrik::host {
 

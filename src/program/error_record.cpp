@@ -1,13 +1,14 @@
-#include "console/error_record.h"
+#include "program/error_record.h"
 
 #include <cstdio>
 
-#include "console/console_texts.h"
-#include "host/record_names.h"
+#include "core/program_texts.h"
+#include "core/record_names.h"
 
-namespace zubrik::console {
+namespace zubrik::program {
 
-namespace names = host::record_names;
+namespace names = core::record_names;
+namespace texts = core::texts;
 using host::SettingValue;
 
 std::string time_text(const host::LocalTime& time) {
@@ -17,7 +18,8 @@ std::string time_text(const host::LocalTime& time) {
   return text;
 }
 
-std::vector<host::NamedValue> error_record(const RunPosition& position, const RunError& error,
+std::vector<host::NamedValue> error_record(const core::RunPosition& position,
+                                           const core::RunError& error,
                                            const host::LocalTime& time) {
   const auto detail = static_cast<std::uint16_t>(error.detail);
   std::vector<host::NamedValue> record;
@@ -36,4 +38,4 @@ std::vector<host::NamedValue> error_record(const RunPosition& position, const Ru
   return record;
 }
 
-}  // namespace zubrik::console
+}  // namespace zubrik::program

@@ -1,13 +1,15 @@
-#include "console/error_report.h"
+#include "program/error_report.h"
 
-#include "console/console_texts.h"
-#include "console/error_record.h"
-#include "console/message_text.h"
-#include "host/record_names.h"
+#include "core/program_texts.h"
+#include "core/record_names.h"
+#include "program/error_record.h"
+#include "program/message_text.h"
 
-namespace zubrik::console {
+namespace zubrik::program {
 
-std::string report_line(const RunPosition& position, std::uint16_t error_number) {
+namespace texts = core::texts;
+
+std::string report_line(const core::RunPosition& position, std::uint16_t error_number) {
   std::string line = "\r\n";
   line += position.module_name;
   line += " [";
@@ -21,7 +23,7 @@ std::string report_line(const RunPosition& position, std::uint16_t error_number)
   return line;
 }
 
-std::string break_text(const RunPosition& position) {
+std::string break_text(const core::RunPosition& position) {
   std::string text(texts::kBreakMark);
   text += " ";
   text += position.module_name;
@@ -33,11 +35,11 @@ std::string break_text(const RunPosition& position) {
   return text;
 }
 
-void report_run_error(ReportContext& report, const RunError& error) {
+void report_run_error(ReportContext& report, const core::RunError& error) {
   const std::string line = report_line(report.position, error.number);
   // The record comes first; a store that cannot be written is passed over.
   report.host.settings.write_user_values(
-      host::record_names::kRunTimeErrorKey,
+      core::record_names::kRunTimeErrorKey,
       error_record(report.position, error, report.host.process.local_time()));
 
   const std::optional<std::string> text =
@@ -65,7 +67,7 @@ void report_break(ReportContext& report) {
   key_wait(report.console, break_text(report.position));
 }
 
-void key_wait(TextConsole& console, std::string_view text) {
+void key_wait(console::TextConsole& console, std::string_view text) {
   console.write(text);
   console.flush_keys();
   console.screen().show_caret(console.screen().cursor());
@@ -75,4 +77,4 @@ void key_wait(TextConsole& console, std::string_view text) {
   console.write("\r\n");
 }
 
-}  // namespace zubrik::console
+}  // namespace zubrik::program

@@ -6,35 +6,35 @@
 
 #include <string>
 
-#include "console/run_error.h"
-#include "console/run_position.h"
 #include "console/text_console.h"
+#include "core/run_error.h"
+#include "core/run_position.h"
 #include "host/host.h"
 
-namespace zubrik::console {
+namespace zubrik::program {
 
 // What a report needs besides the console.
 struct ReportContext {
-  TextConsole& console;
-  const RunPosition& position;
+  console::TextConsole& console;
+  const core::RunPosition& position;
   host::Host& host;
   std::string caption;  // of a message box: the program file name and ".EXE"
 };
 
 // "\r\n%s [%u行]:エラー[%d]"
-std::string report_line(const RunPosition& position, std::uint16_t error_number);
+std::string report_line(const core::RunPosition& position, std::uint16_t error_number);
 
 // "%s %s[%u行] %s": the break mark, module name, step number and the wait line.
-std::string break_text(const RunPosition& position);
+std::string break_text(const core::RunPosition& position);
 
 // Writes the report and waits for a key; when the window no longer exists, a message
 // box instead. Throws WindowClosed when the window goes during the wait.
-void report_run_error(ReportContext& report, const RunError& error);
+void report_run_error(ReportContext& report, const core::RunError& error);
 void report_break(ReportContext& report);
 
 // Writes the text, empties the key queue (keys typed before do not end the wait), shows
 // the caret and waits for any key code or a double-click; then hides the caret, empties
 // the queue again and writes CR LF.
-void key_wait(TextConsole& console, std::string_view text);
+void key_wait(console::TextConsole& console, std::string_view text);
 
-}  // namespace zubrik::console
+}  // namespace zubrik::program

@@ -1,10 +1,10 @@
-#include "console/message_text.h"
+#include "program/message_text.h"
 
-#include "host/record_names.h"
+#include "core/record_names.h"
 
-namespace zubrik::console {
+namespace zubrik::program {
 
-namespace names = host::record_names;
+namespace names = core::record_names;
 
 std::optional<std::string> message_text(host::HostSettings& settings,
                                         host::HostMessageLibrary& library,
@@ -23,4 +23,4 @@ std::optional<std::string> message_text(host::HostSettings& settings,
   return library.text(path, error_number, kMessageBufferSize);
 }
 
-}  // namespace zubrik::console
+}  // namespace zubrik::program

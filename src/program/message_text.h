@@ -9,7 +9,7 @@
 #include "host/host_message_library.h"
 #include "host/host_settings.h"
 
-namespace zubrik::console {
+namespace zubrik::program {
 
 inline constexpr std::size_t kMessageBufferSize = 260;  // 259 bytes of text and a zero
 
@@ -19,4 +19,4 @@ std::optional<std::string> message_text(host::HostSettings& settings,
                                         host::HostMessageLibrary& library,
                                         std::uint16_t error_number);
 
-}  // namespace zubrik::console
+}  // namespace zubrik::program

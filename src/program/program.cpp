@@ -1,10 +1,13 @@
-#include "console/program.h"
+#include "program/program.h"
 
-#include "console/console_texts.h"
-#include "console/error_report.h"
-#include "console/run_error.h"
+#include "core/program_texts.h"
+#include "core/run_error.h"
+#include "program/error_report.h"
 
-namespace zubrik::console {
+namespace zubrik::program {
+
+namespace texts = core::texts;
+
 namespace {
 
 // The report of a run-time error or a break, with its key wait; the window closing
@@ -13,25 +16,26 @@ template <typename Report>
 void report(Report&& make_report) {
   try {
     make_report();
-  } catch (const WindowClosed&) {
+  } catch (const core::WindowClosed&) {
   }
 }
 
 // Runs the conversion and, when a run-time error or a break ends it, the report with its
 // key wait. Returns when the run is over, whichever way it went; the window closing at a
 // message check or a question ends it quietly, without a report.
-void run_conversion(ConversionEntry conversion, RunContext& context, ReportContext& reports) {
+void run_conversion(ConversionEntry conversion, conversion::RunContext& context,
+                    ReportContext& reports) {
   try {
     conversion(context);
-  } catch (const RunError& error) {
-    if (error.number == kBreakErrorNumber) {
+  } catch (const core::RunError& error) {
+    if (error.number == core::kBreakErrorNumber) {
       report([&] { report_break(reports); });
     } else {
       report([&] { report_run_error(reports, error); });
     }
-  } catch (const BreakRequested&) {
+  } catch (const core::BreakRequested&) {
     report([&] { report_break(reports); });
-  } catch (const WindowClosed&) {
+  } catch (const core::WindowClosed&) {
   }
 }
 
@@ -70,10 +74,10 @@ int program_start(host::Host& host, ConversionEntry conversion) {
     return kExitCode;
   }
 
-  TextConsole console(*opening.window);
+  console::TextConsole console(*opening.window);
   textio::ChannelTable channels(host.files);
-  RunPosition position;
-  RunContext context{console, channels, position};
+  core::RunPosition position;
+  conversion::RunContext context{console, channels, position};
   ReportContext reports{console, position, host, caption};
 
   // 4-5: the last-resort fault handler, the floating-point unit's start state, the run.
@@ -87,4 +91,4 @@ int program_start(host::Host& host, ConversionEntry conversion) {
   return kExitCode;
 }
 
-}  // namespace zubrik::console
+}  // namespace zubrik::program

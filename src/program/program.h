@@ -7,21 +7,12 @@
 #include <string>
 #include <string_view>
 
-#include "console/run_position.h"
-#include "console/text_console.h"
+#include "conversion/conversion_run.h"
 #include "host/host.h"
-#include "textio/channel_table.h"
 
-namespace zubrik::console {
+namespace zubrik::program {
 
-// What the conversion run works with.
-struct RunContext {
-  TextConsole& console;
-  textio::ChannelTable& channels;
-  RunPosition& position;
-};
-
-using ConversionEntry = void (*)(RunContext& context);
+using ConversionEntry = void (*)(conversion::RunContext& context);
 
 // The part of the program's path after the last path separator, up to its last ".":
 // the window's title ("Zubrik01" for Zubrik01.exe).
@@ -30,4 +21,4 @@ std::string program_file_name(std::string_view path);
 // Runs the conversion once and returns the exit code, always 0.
 int program_start(host::Host& host, ConversionEntry conversion);
 
-}  // namespace zubrik::console
+}  // namespace zubrik::program

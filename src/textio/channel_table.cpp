@@ -2,19 +2,19 @@
 
 #include <new>
 
-#include "console/run_error.h"
+#include "core/run_error.h"
 #include "textio/error_translation.h"
 #include "textio/file_name_rules.h"
 
 namespace zubrik::textio {
 
-using console::Detail;
-using console::raise_run_error;
+using core::Detail;
+using core::raise_run_error;
 
 namespace {
 
 [[noreturn]] void raise_refusal(const host::SystemError& error, Detail detail) {
-  console::raise_system_error(translate_system_error(error.code), detail, error.host_code);
+  core::raise_system_error(translate_system_error(error.code), detail, error.host_code);
 }
 
 bool valid_channel(int channel) { return channel >= kFirstChannel && channel <= kLastChannel; }

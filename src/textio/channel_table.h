@@ -18,7 +18,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/detail_codes.h"
+#include "core/detail_codes.h"
 #include "host/host_files.h"
 
 namespace zubrik::textio {
@@ -84,9 +84,9 @@ class ChannelTable {
   bool is_open(int channel) const;
 
  private:
-  OpenFile& open_entry(int channel, console::Detail number_detail, console::Detail not_open_detail);
+  OpenFile& open_entry(int channel, core::Detail number_detail, core::Detail not_open_detail);
   [[noreturn]] OpenFile& refused_output_channel(int channel);
-  std::optional<char> byte_at(OpenFile& entry, std::uint64_t offset, console::Detail refused);
+  std::optional<char> byte_at(OpenFile& entry, std::uint64_t offset, core::Detail refused);
 
   host::HostFiles& files_;
   std::array<std::optional<OpenFile>, kOpenFileEntries> entries_;

@@ -1,9 +1,9 @@
-#include "conversion/exact_decimal.h"
+#include "textio/exact_decimal.h"
 
 #include <array>
 #include <cmath>
 
-namespace zubrik::conversion {
+namespace zubrik::textio {
 namespace {
 
 // Powers of ten that a 64-bit significand holds exactly: 10^k = 2^k x 5^k, 5^27 < 2^64.
@@ -146,4 +146,4 @@ long double decimal_to_extended(DecimalSignificand digits, int exponent) {
   return round_to_extended(n, k > 0 ? -k : 0, inexact);
 }
 
-}  // namespace zubrik::conversion
+}  // namespace zubrik::textio

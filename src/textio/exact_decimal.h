@@ -5,11 +5,11 @@
 
 #include <cstdint>
 
-namespace zubrik::conversion {
+namespace zubrik::textio {
 
 __extension__ using DecimalSignificand = unsigned __int128;
 
 // Precondition: digits < 10^28, -600 < exponent < 600.
 long double decimal_to_extended(DecimalSignificand digits, int exponent);
 
-}  // namespace zubrik::conversion
+}  // namespace zubrik::textio

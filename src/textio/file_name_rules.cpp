@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "console/run_error.h"
+#include "core/run_error.h"
 
 namespace zubrik::textio {
 namespace {
@@ -17,9 +17,7 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
-[[noreturn]] void bad_drive() {
-  console::raise_run_error(5, console::Detail::open_drive_designation);
-}
+[[noreturn]] void bad_drive() { core::raise_run_error(5, core::Detail::open_drive_designation); }
 
 }  // namespace
 

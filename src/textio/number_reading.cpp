@@ -1,15 +1,15 @@
-#include "conversion/number_reading.h"
+#include "textio/number_reading.h"
 
 #include <cmath>
 #include <limits>
 
-#include "console/run_error.h"
-#include "conversion/exact_decimal.h"
+#include "core/run_error.h"
+#include "textio/exact_decimal.h"
 
-namespace zubrik::conversion {
+namespace zubrik::textio {
 
-using console::Detail;
-using console::raise_run_error;
+using core::Detail;
+using core::raise_run_error;
 
 namespace {
 
@@ -238,4 +238,4 @@ std::int32_t round_half_away_32(long double x) {
   return checked_integer<std::int32_t>(half_away(x), Detail::half_away_32);
 }
 
-}  // namespace zubrik::conversion
+}  // namespace zubrik::textio

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace zubrik::conversion {
+namespace zubrik::textio {
 
 enum class Precision : std::uint8_t { integer16, integer32, single, double_precision };
 
@@ -62,4 +62,4 @@ constexpr std::int32_t round_half_away_32(Whole whole) {
   return whole;
 }
 
-}  // namespace zubrik::conversion
+}  // namespace zubrik::textio

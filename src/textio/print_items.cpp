@@ -3,7 +3,7 @@
 #include <cstring>
 #include <new>
 
-#include "console/run_error.h"
+#include "core/run_error.h"
 
 namespace zubrik::textio {
 namespace {
@@ -59,7 +59,7 @@ void OutputStatement::string_item(std::string_view bytes, Separator separator) {
   try {
     text.reserve(bytes.size() + kSeparatorRoom);
   } catch (const std::bad_alloc&) {
-    console::raise_run_error(89, console::Detail::string_item_no_memory);
+    core::raise_run_error(89, core::Detail::string_item_no_memory);
   }
   text.assign(bytes);
   text.resize(bytes.size() + kSeparatorRoom);
@@ -75,7 +75,7 @@ PicturedStatement::PicturedStatement(ChannelTable& channels, int channel, std::s
     : OutputStatement(channels, channel) {
   const std::optional<NumericPicture> parsed = parse_numeric_picture(picture);
   // The conversion writes through "####.########" only; other pictures are not offered.
-  if (!parsed) console::raise_run_error(5, console::Detail::picture_unsupported);
+  if (!parsed) core::raise_run_error(5, core::Detail::picture_unsupported);
   picture_ = *parsed;
 }
 

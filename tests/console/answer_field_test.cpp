@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
-#include "console/run_error.h"
+#include "core/run_error.h"
 
 namespace zubrik::console {
 namespace {
+
+using core::RunError;
 
 struct TextCase {
   const char* line;

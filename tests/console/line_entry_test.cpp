@@ -6,13 +6,16 @@
 
 #include <gtest/gtest.h>
 
-#include "console/run_error.h"
+#include "core/run_error.h"
 #include "support/run_errors.h"
 #include "support/script_window.h"
 
 namespace zubrik::console {
 namespace {
 
+using core::BreakRequested;
+using core::RunError;
+using core::WindowClosed;
 using testing::ScriptWindow;
 
 // Key codes by their keys.

@@ -3,13 +3,17 @@
 
 #include <gtest/gtest.h>
 
-#include "console/console_texts.h"
-#include "console/run_error.h"
+#include "core/program_texts.h"
+#include "core/run_error.h"
 #include "support/script_window.h"
 
 namespace zubrik::console {
 namespace {
 
+using core::BreakRequested;
+using core::RunError;
+using core::WindowClosed;
+namespace texts = core::texts;
 using testing::ScriptWindow;
 
 const std::string kPrompt = std::string(texts::kItemCountPrompt) + "? ";

@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "console/run_error.h"
 #include "conversion/extended_arithmetic.h"
+#include "core/run_error.h"
 #include "support/run_errors.h"
 #include "textio/number_text.h"
 
@@ -16,6 +16,8 @@ namespace zubrik::conversion {
 namespace {
 
 using testing::error_of;
+using textio::Number;
+using textio::Precision;
 
 std::uint64_t bits(double v) { return std::bit_cast<std::uint64_t>(v); }
 

@@ -5,14 +5,15 @@
 
 #include <gtest/gtest.h>
 
-#include "console/run_error.h"
-#include "conversion/number_reading.h"
+#include "core/run_error.h"
 #include "support/run_errors.h"
+#include "textio/number_reading.h"
 
 namespace zubrik::conversion {
 namespace {
 
 using testing::error_of;
+using textio::text_to_number;
 
 struct SubstringCase {
   std::int32_t position;

@@ -1,12 +1,12 @@
 // The program's own texts are CP932 bytes in the source; each must be exactly the CP932
 // form of its Japanese text.
-#include "console/console_texts.h"
+#include "core/program_texts.h"
 
 #include <gtest/gtest.h>
 
 #include "host/posix/code_page.h"
 
-namespace zubrik::console {
+namespace zubrik::core {
 namespace {
 
 TEST(ConsoleTexts, AreTheCP932FormsOfTheirTexts) {
@@ -37,4 +37,4 @@ TEST(ConsoleTexts, AreTheCP932FormsOfTheirTexts) {
 }
 
 }  // namespace
-}  // namespace zubrik::console
+}  // namespace zubrik::core

@@ -1,25 +1,33 @@
 // Run-time error reports and break reports: what the console shows, what the error
 // record holds, the message text, the key wait, and the message box when the window
 // has gone.
-#include "console/error_report.h"
+#include "program/error_report.h"
 
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "console/console_texts.h"
-#include "host/record_names.h"
+#include "core/program_texts.h"
+#include "core/record_names.h"
 #include "support/fake_host.h"
 #include "support/script_window.h"
 
-namespace zubrik::console {
+namespace zubrik::program {
 namespace {
 
 using host::SettingValue;
 using testing::FakeHost;
 using testing::ScriptWindow;
-namespace names = host::record_names;
+namespace names = core::record_names;
+namespace texts = core::texts;
+using console::CellPosition;
+using console::TextConsole;
+using core::BreakRequested;
+using core::Detail;
+using core::RunError;
+using core::RunPosition;
+using core::WindowClosed;
 
 const std::string kWaitRow = std::string(texts::kWaitLine).substr(2);
 const std::string kReportRow63 =
@@ -163,4 +171,4 @@ TEST(KeyWait, KeysTypedBeforeDoNotEndItAndADoubleClickDoes) {
 }
 
 }  // namespace
-}  // namespace zubrik::console
+}  // namespace zubrik::program

@@ -3,14 +3,14 @@
 
 #include <optional>
 
-#include "console/run_error.h"
+#include "core/run_error.h"
 
 namespace zubrik::testing {
 
-inline std::optional<console::RunError> raised(auto&& operation) {
+inline std::optional<core::RunError> raised(auto&& operation) {
   try {
     operation();
-  } catch (const console::RunError& error) {
+  } catch (const core::RunError& error) {
     return error;
   }
   return std::nullopt;
@@ -18,7 +18,7 @@ inline std::optional<console::RunError> raised(auto&& operation) {
 
 // The number of the error the operation raises; 0 when it raises none.
 inline int error_of(auto&& operation) {
-  const std::optional<console::RunError> error = raised(operation);
+  const std::optional<core::RunError> error = raised(operation);
   return error ? error->number : 0;
 }
 

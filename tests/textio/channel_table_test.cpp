@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "console/run_error.h"
+#include "core/run_error.h"
 #include "support/memory_files.h"
 #include "support/run_errors.h"
 
@@ -20,7 +20,7 @@ namespace {
 using testing::error_of;
 using testing::raised;
 
-using console::RunError;
+using core::RunError;
 using zubrik::testing::MemoryFiles;
 using Request = MemoryFiles::Request;
 using namespace std::string_literals;

@@ -17,13 +17,12 @@
 #include <gtest/gtest.h>
 
 #include "conversion/mesh_geometry.h"
-#include "conversion/number_reading.h"
+#include "textio/number_reading.h"
 #include "textio/number_text.h"
 
 namespace zubrik::textio {
 namespace {
 
-using conversion::Number;
 using conversion::Vertex;
 
 std::string reference(double v, const NumericPicture& picture = kCoordinatePicture) {
@@ -111,7 +110,7 @@ std::vector<double> part_values(int length) {
       }
     }
   }
-  for (const std::string& text : texts) values.insert(conversion::text_to_number(text).value);
+  for (const std::string& text : texts) values.insert(text_to_number(text).value);
   return {values.begin(), values.end()};
 }
 

@@ -1,6 +1,6 @@
 // The text-to-number rule and the roundings, as area fields, mesh-code digits and
 // the cell block start use them.
-#include "conversion/number_reading.h"
+#include "textio/number_reading.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -9,11 +9,11 @@
 
 #include <gtest/gtest.h>
 
-#include "console/run_error.h"
-#include "conversion/exact_decimal.h"
+#include "core/run_error.h"
 #include "support/run_errors.h"
+#include "textio/exact_decimal.h"
 
-namespace zubrik::conversion {
+namespace zubrik::textio {
 namespace {
 
 using testing::error_of;
@@ -188,4 +188,4 @@ TEST(Rounding, OutOfRangeIsError6) {
 }
 
 }  // namespace
-}  // namespace zubrik::conversion
+}  // namespace zubrik::textio

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "console/run_error.h"
+#include "core/run_error.h"
 #include "host/host_files.h"
 #include "support/run_errors.h"
 #include "textio/channel_table.h"

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "host/record_names.h"
+#include "core/record_names.h"
 
 namespace zubrik::host::win32 {
 namespace {

@@ -7,15 +7,15 @@
 #include <csignal>
 #include <cstring>
 
+#include "core/record_names.h"
 #include "host/posix/code_page.h"
 #include "host/posix/settings_file.h"
 #include "host/posix/terminal_window.h"
-#include "host/record_names.h"
 
 namespace zubrik::host::posix {
 namespace {
 
-namespace names = record_names;
+namespace names = core::record_names;
 
 constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
 constexpr std::size_t kStoreLimit = 1 << 16;  // a larger store is left alone

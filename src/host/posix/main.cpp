@@ -1,11 +1,11 @@
 // zubrik01 on POSIX: the host's files, settings stores, message library and process
 // services, then the program start.
-#include "console/program.h"
 #include "conversion/conversion_run.h"
 #include "host/posix/message_library.h"
 #include "host/posix/posix_files.h"
 #include "host/posix/posix_process.h"
 #include "host/posix/settings_file.h"
+#include "program/program.h"
 
 #ifdef ZUBRIK_FAULT_TRIGGER
 #include "support/fault_trigger_files.h"  // a test build only: a file system that faults
@@ -20,5 +20,5 @@ int main() {
   zubrik::host::posix::PosixSettings settings;
   zubrik::host::posix::PosixMessageLibrary message_library;
   zubrik::host::Host host{files, process, settings, message_library};
-  return zubrik::console::program_start(host, zubrik::conversion::conversion_run);
+  return zubrik::program::program_start(host, zubrik::conversion::conversion_run);
 }

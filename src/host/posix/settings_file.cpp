@@ -7,7 +7,7 @@
 #include <charconv>
 #include <cstdlib>
 
-#include "host/cp932.h"
+#include "core/cp932.h"
 
 namespace zubrik::host::posix {
 namespace {
@@ -103,7 +103,7 @@ std::string SettingsFile::value_line(const NamedValue& value) {
   line += '"';
   for (std::size_t i = 0; i < value.value.text.size();) {
     const auto byte = static_cast<unsigned char>(value.value.text[i]);
-    const std::size_t length = is_lead_byte(byte) && i + 1 < value.value.text.size() ? 2 : 1;
+    const std::size_t length = core::is_lead_byte(byte) && i + 1 < value.value.text.size() ? 2 : 1;
     const std::string_view character(value.value.text.data() + i, length);
     i += length;
     if (character == "\"" || character == "\\") {

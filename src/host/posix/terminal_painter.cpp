@@ -53,7 +53,7 @@ std::string TerminalPainter::row_text(const ScreenImage& screen, int row) {
   int column = 0;
   while (column < ScreenImage::kColumns) {
     const std::uint8_t byte = screen.byte_at(row, column);
-    const bool double_byte = is_lead_byte(byte) && column + 1 < ScreenImage::kColumns;
+    const bool double_byte = core::is_lead_byte(byte) && column + 1 < ScreenImage::kColumns;
     const int width = double_byte ? 2 : 1;
     if (column >= left_ && column + width <= end) {
       if (after_double_byte) text += "\x1b[" + std::to_string(column - left_ + 1) + "G";

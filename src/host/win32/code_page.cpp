@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "host/cp932.h"
+#include "core/cp932.h"
 
 namespace zubrik::host::win32 {
 
@@ -23,7 +23,7 @@ std::wstring wide_from_cp932_shown(std::string_view bytes) {
   std::wstring shown;
   for (std::size_t i = 0; i < bytes.size();) {
     const std::size_t width =
-        is_lead_byte(static_cast<std::uint8_t>(bytes[i])) && i + 1 < bytes.size() ? 2 : 1;
+        core::is_lead_byte(static_cast<std::uint8_t>(bytes[i])) && i + 1 < bytes.size() ? 2 : 1;
     const std::optional<std::wstring> character = wide_from_cp932(bytes.substr(i, width));
     if (character && character->size() == 1) {
       shown += *character;

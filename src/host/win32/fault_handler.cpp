@@ -5,14 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "host/record_names.h"
+#include "core/record_names.h"
 #include "host/win32/code_page.h"
 #include "host/win32/console_window.h"
 
 namespace zubrik::host::win32 {
 namespace {
 
-namespace names = record_names;
+namespace names = core::record_names;
 
 // "続行不可能なエラーが発生しました "
 constexpr std::string_view kFaultTextStart =

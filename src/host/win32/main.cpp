@@ -2,12 +2,12 @@
 // services, then the program start.
 #include <windows.h>
 
-#include "console/program.h"
 #include "conversion/conversion_run.h"
 #include "host/win32/message_library.h"
 #include "host/win32/registry_settings.h"
 #include "host/win32/win32_files.h"
 #include "host/win32/win32_process.h"
+#include "program/program.h"
 
 #ifdef ZUBRIK_FAULT_TRIGGER
 #include "support/fault_trigger_files.h"  // a test build only: a file system that faults
@@ -22,5 +22,5 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   zubrik::host::win32::Win32Process process(settings);
   zubrik::host::win32::Win32MessageLibrary message_library;
   zubrik::host::Host host{files, process, settings, message_library};
-  return zubrik::console::program_start(host, zubrik::conversion::conversion_run);
+  return zubrik::program::program_start(host, zubrik::conversion::conversion_run);
 }

@@ -44,7 +44,8 @@ RowText row_text(const ScreenImage& screen, int row, int cell_width) {
   RowText text;
   for (int column = 0; column < ScreenImage::kColumns;) {
     const int width =
-        is_lead_byte(screen.byte_at(row, column)) && column + 1 < ScreenImage::kColumns ? 2 : 1;
+        core::is_lead_byte(screen.byte_at(row, column)) && column + 1 < ScreenImage::kColumns ? 2
+                                                                                              : 1;
     const std::string bytes(
         reinterpret_cast<const char*>(&screen.bytes[row * ScreenImage::kColumns + column]),
         static_cast<std::size_t>(width));
