@@ -2,11 +2,15 @@
 
 #include <array>
 
+#include "core/key_codes.h"
 #include "core/run_error.h"
 
 namespace zubrik::console {
 
+using core::code_of;
 using core::Detail;
+using core::KeyCode;
+using core::kFirstCharacterCode;
 using core::raise_run_error;
 
 namespace {
@@ -27,25 +31,23 @@ enum class Action : std::uint8_t {
   break_after_entry,
 };
 
-// What each control code does; codes from 32 on are typed into the entry.
-constexpr std::array<Action, 32> kControlActions = [] {
-  std::array<Action, 32> actions{};           // everything else: ignored
-  actions[3] = Action::break_at_once;         // Ctrl+C
-  actions[4] = Action::delete_at_cursor;      // Delete, Ctrl+D
-  actions[5] = Action::erase_to_end;          // Ctrl+E
-  actions[8] = Action::delete_before_cursor;  // Backspace, Ctrl+H
-  actions[11] = Action::move_home;            // Home, Ctrl+K
-  actions[12] = Action::erase_entry;          // Shift+Home, Clear, Ctrl+L
-  actions[13] = Action::end_entry;            // Enter
-  actions[18] = Action::switch_insert_mode;   // Insert, Ctrl+R
-  actions[21] = Action::move_end;             // End, Ctrl+U
-  actions[24] = Action::break_after_entry;    // Ctrl+X
-  actions[28] = Action::move_right;           // Right arrow, Ctrl+Backslash
-  actions[29] = Action::move_left;            // Left arrow, Ctrl+]
+// What each control code does; codes from kFirstCharacterCode on are typed into the entry.
+constexpr std::array<Action, kFirstCharacterCode> kControlActions = [] {
+  std::array<Action, kFirstCharacterCode> actions{};                    // everything else: ignored
+  actions[code_of(KeyCode::ctrl_c)] = Action::break_at_once;            // Ctrl+C
+  actions[code_of(KeyCode::delete_key)] = Action::delete_at_cursor;     // Delete, Ctrl+D
+  actions[code_of(KeyCode::ctrl_e)] = Action::erase_to_end;             // Ctrl+E
+  actions[code_of(KeyCode::backspace)] = Action::delete_before_cursor;  // Backspace, Ctrl+H
+  actions[code_of(KeyCode::home)] = Action::move_home;                  // Home, Ctrl+K
+  actions[code_of(KeyCode::clear)] = Action::erase_entry;               // Shift+Home, Clear, Ctrl+L
+  actions[code_of(KeyCode::enter)] = Action::end_entry;                 // Enter
+  actions[code_of(KeyCode::insert)] = Action::switch_insert_mode;       // Insert, Ctrl+R
+  actions[code_of(KeyCode::end)] = Action::move_end;                    // End, Ctrl+U
+  actions[code_of(KeyCode::ctrl_x)] = Action::break_after_entry;        // Ctrl+X
+  actions[code_of(KeyCode::right)] = Action::move_right;                // Right, Ctrl+Backslash
+  actions[code_of(KeyCode::left)] = Action::move_left;                  // Left, Ctrl+]
   return actions;
 }();
-
-constexpr int kFirstCharacterCode = 32;
 
 }  // namespace
 

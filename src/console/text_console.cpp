@@ -1,5 +1,6 @@
 #include "console/text_console.h"
 
+#include "core/key_codes.h"
 #include "core/run_error.h"
 
 namespace zubrik::console {
@@ -13,7 +14,8 @@ void TextConsole::show_line(std::string_view text) {
 }
 
 void TextConsole::key_code(std::uint8_t code) {
-  if (code == kBreakKey) break_flagged_ = true;  // at once, even when the queue is full
+  // The break key at once, even when the queue is full.
+  if (code == core::code_of(core::KeyCode::ctrl_c)) break_flagged_ = true;
   if (!keys_.push(code)) window_.beep();
 }
 

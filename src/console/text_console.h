@@ -51,7 +51,6 @@ class TextConsole final : private host::WindowEvents {
 
  private:
   static constexpr int kStepEndsBetweenChecks = 10;
-  static constexpr std::uint8_t kBreakKey = 3;  // Ctrl+C
 
   void message_check();
   [[noreturn]] void act_on_break();

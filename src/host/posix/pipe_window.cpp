@@ -1,5 +1,6 @@
 #include "host/posix/pipe_window.h"
 
+#include "core/key_codes.h"
 #include "host/posix/window_signals.h"
 
 #include <unistd.h>
@@ -11,9 +12,7 @@ namespace {
 
 constexpr char kCR = '\r';
 constexpr char kLF = '\n';
-constexpr std::uint8_t kEnter = 13;
 constexpr char kUnshowable = '?';
-constexpr std::uint8_t kBreakKey = 3;  // Ctrl+C
 
 }  // namespace
 
@@ -63,7 +62,7 @@ bool PipeWindow::take_signals(WindowEvents& events) {
     return true;
   }
   if (pending.interrupt) {
-    events.key_code(kBreakKey);
+    events.key_code(core::code_of(core::KeyCode::ctrl_c));
     return true;
   }
   return false;
@@ -88,7 +87,7 @@ void PipeWindow::handle_messages(WindowEvents& events, bool wait) {
     after_carriage_return_ = byte == kCR;
     if (lf_after_cr) continue;
     if (byte == kCR || byte == kLF) {
-      events.key_code(kEnter);
+      events.key_code(core::code_of(core::KeyCode::enter));
       return;
     }
     bool invalid = false;

@@ -2,56 +2,54 @@
 
 #include <array>
 #include <cstdlib>
+#include <optional>
+
+#include "core/key_codes.h"
 
 namespace zubrik::host::posix {
 namespace {
 
-constexpr char kEscape = 0x1B;
-constexpr std::uint8_t kEscapeCode = 27;
-constexpr std::uint8_t kDel = 127;
-constexpr std::uint8_t kBackspace = 8;
-constexpr std::size_t kLongestSequence = 32;
+using core::code_of;
+using core::KeyCode;
 
-// Key codes of the console.
-constexpr std::uint8_t kDelete = 4, kHome = 11, kClear = 12, kEnter = 13, kInsert = 18,
-                       kPageUp = 19, kPageDown = 20, kEnd = 21, kRight = 28, kLeft = 29, kUp = 30,
-                       kDown = 31;
-constexpr std::uint8_t kNothing = 0;
+constexpr char kEscape = 0x1B;
+constexpr std::uint8_t kDel = 127;
+constexpr std::size_t kLongestSequence = 32;
 
 struct FinalKey {
   char final_byte;
-  std::uint8_t code;
+  std::optional<KeyCode> key;  // nothing: a key that gives no key code
 };
 
 // ESC [ ... final and ESC O final; ESC O M alone is the keypad's Enter (ESC [ M begins
 // a mouse report of the older form).
 constexpr std::array<FinalKey, 8> kFinalKeys{{
-    {'A', kUp},
-    {'B', kDown},
-    {'C', kRight},
-    {'D', kLeft},
-    {'H', kHome},
-    {'F', kEnd},
-    {'E', kClear},
-    {'Z', kNothing},
+    {'A', KeyCode::up},
+    {'B', KeyCode::down},
+    {'C', KeyCode::right},
+    {'D', KeyCode::left},
+    {'H', KeyCode::home},
+    {'F', KeyCode::end},
+    {'E', KeyCode::clear},
+    {'Z', std::nullopt},
 }};
 constexpr std::size_t kOlderMouseReportBytes = 3;  // button, column, row after ESC [ M
 
 struct TildeKey {
   int number;
-  std::uint8_t code;
+  KeyCode key;
 };
 
 // ESC [ number ~; the function keys 11 to 24 give nothing.
 constexpr std::array<TildeKey, 8> kTildeKeys{{
-    {1, kHome},
-    {2, kInsert},
-    {3, kDelete},
-    {4, kEnd},
-    {5, kPageUp},
-    {6, kPageDown},
-    {7, kHome},
-    {8, kEnd},
+    {1, KeyCode::home},
+    {2, KeyCode::insert},
+    {3, KeyCode::delete_key},
+    {4, KeyCode::end},
+    {5, KeyCode::page_up},
+    {6, KeyCode::page_down},
+    {7, KeyCode::home},
+    {8, KeyCode::end},
 }};
 
 constexpr int kShiftModifier = 2;  // ESC [ 1 ; 2 H
@@ -76,7 +74,7 @@ void TerminalKeyDecoder::feed_byte(char byte, TerminalKeySink& sink) {
   }
   if (!sequence_.empty()) {
     if (sequence_.size() == 1 && byte == kEscape) {
-      sink.key_code(kEscapeCode);  // Esc twice: the first one stands alone
+      sink.key_code(code_of(KeyCode::escape));  // Esc twice: the first one stands alone
       return;
     }
     sequence_.push_back(byte);
@@ -92,7 +90,7 @@ void TerminalKeyDecoder::feed_byte(char byte, TerminalKeySink& sink) {
   if (byte == kEscape) {
     sequence_.push_back(byte);
   } else if (code == kDel) {
-    sink.key_code(kBackspace);
+    sink.key_code(code_of(KeyCode::backspace));
   } else if (code < 0x80) {
     sink.key_code(code);
   } else {
@@ -115,7 +113,7 @@ bool TerminalKeyDecoder::sequence_complete() const {
 }
 
 void TerminalKeyDecoder::finish_sequence(TerminalKeySink& sink) {
-  if (sequence_ == std::string(1, kEscape)) sink.key_code(kEscapeCode);
+  if (sequence_ == std::string(1, kEscape)) sink.key_code(code_of(KeyCode::escape));
   sequence_.clear();
 }
 
@@ -126,7 +124,7 @@ void TerminalKeyDecoder::decode_sequence(TerminalKeySink& sink) {
   const std::string parameters = sequence.substr(2, sequence.size() - 3);
 
   if (sequence[1] == 'O' && final_byte == 'M') {
-    sink.key_code(kEnter);
+    sink.key_code(code_of(KeyCode::enter));
     return;
   }
   if (sequence == "\x1b[M") {
@@ -146,7 +144,7 @@ void TerminalKeyDecoder::decode_sequence(TerminalKeySink& sink) {
   const int first = std::atoi(parameters.c_str());
   if (final_byte == '~') {
     for (const TildeKey& key : kTildeKeys) {
-      if (key.number == first) sink.key_code(key.code);
+      if (key.number == first) sink.key_code(code_of(key.key));
     }
     return;
   }
@@ -154,8 +152,9 @@ void TerminalKeyDecoder::decode_sequence(TerminalKeySink& sink) {
   const int modifier =
       separator == std::string::npos ? 1 : std::atoi(parameters.c_str() + separator + 1);
   for (const FinalKey& key : kFinalKeys) {
-    if (key.final_byte != final_byte || key.code == kNothing) continue;
-    sink.key_code(key.code == kHome && modifier == kShiftModifier ? kClear : key.code);
+    if (key.final_byte != final_byte || !key.key) continue;
+    const bool shift_home = *key.key == KeyCode::home && modifier == kShiftModifier;
+    sink.key_code(code_of(shift_home ? KeyCode::clear : *key.key));
   }
 }
 

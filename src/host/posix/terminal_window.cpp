@@ -1,5 +1,6 @@
 #include "host/posix/terminal_window.h"
 
+#include "core/key_codes.h"
 #include "host/posix/window_signals.h"
 
 #include <fcntl.h>
@@ -20,8 +21,7 @@ constexpr const char* kEnterTerminal = "\x1b[22;0t\x1b[?1049h\x1b[?1000h\x1b[?10
 constexpr const char* kLeaveTerminal =
     "\x1b[?1006l\x1b[?1000l\x1b[0m\x1b[?25h\x1b[?1049l\x1b[23;0t";
 constexpr int kDoubleClickMs = 500;
-constexpr int kSequenceWaitMs = 30;    // for the rest of an escape sequence
-constexpr std::uint8_t kBreakKey = 3;  // Ctrl+C
+constexpr int kSequenceWaitMs = 30;  // for the rest of an escape sequence
 
 /* ==== the terminal's state, kept where a signal handler can restore it ==== */
 
@@ -134,7 +134,7 @@ void TerminalWindow::mouse_press() {
 void TerminalWindow::take_signals() {
   const PendingSignals pending = take_window_signals();
   if (pending.resize) take_size();
-  if (pending.interrupt) key_code(kBreakKey);
+  if (pending.interrupt) key_code(core::code_of(core::KeyCode::ctrl_c));
   if (pending.close) closed_ = true;
 }
 

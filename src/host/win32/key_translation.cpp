@@ -4,37 +4,41 @@
 
 #include <array>
 
+#include "core/key_codes.h"
 #include "host/win32/code_page.h"
 
 namespace zubrik::host::win32 {
 namespace {
 
+using core::KeyCode;
+
 struct KeyRow {
   unsigned virtual_key;
-  std::uint8_t code;
-  std::uint8_t code_with_shift;
+  KeyCode key;
+  KeyCode key_with_shift;
 };
 
 constexpr std::array<KeyRow, 12> kKeys{{
-    {VK_DELETE, 4, 4},
-    {VK_HOME, 11, 12},   // Shift+Home erases the entry
-    {VK_CLEAR, 12, 12},  // keypad 5 without Num Lock
-    {VK_INSERT, 18, 18},
-    {VK_PRIOR, 19, 19},
-    {VK_NEXT, 20, 20},
-    {VK_END, 21, 21},
-    {VK_RIGHT, 28, 28},
-    {VK_LEFT, 29, 29},
-    {VK_UP, 30, 30},
-    {VK_DOWN, 31, 31},
-    {VK_EXECUTE, 13, 13},
+    {VK_DELETE, KeyCode::delete_key, KeyCode::delete_key},
+    {VK_HOME, KeyCode::home, KeyCode::clear},    // Shift+Home erases the entry
+    {VK_CLEAR, KeyCode::clear, KeyCode::clear},  // keypad 5 without Num Lock
+    {VK_INSERT, KeyCode::insert, KeyCode::insert},
+    {VK_PRIOR, KeyCode::page_up, KeyCode::page_up},
+    {VK_NEXT, KeyCode::page_down, KeyCode::page_down},
+    {VK_END, KeyCode::end, KeyCode::end},
+    {VK_RIGHT, KeyCode::right, KeyCode::right},
+    {VK_LEFT, KeyCode::left, KeyCode::left},
+    {VK_UP, KeyCode::up, KeyCode::up},
+    {VK_DOWN, KeyCode::down, KeyCode::down},
+    {VK_EXECUTE, KeyCode::enter, KeyCode::enter},
 }};
 
 }  // namespace
 
 std::optional<std::uint8_t> key_code_of_key(unsigned virtual_key, bool shift_held) {
   for (const KeyRow& row : kKeys) {
-    if (row.virtual_key == virtual_key) return shift_held ? row.code_with_shift : row.code;
+    if (row.virtual_key == virtual_key)
+      return core::code_of(shift_held ? row.key_with_shift : row.key);
   }
   return std::nullopt;
 }
