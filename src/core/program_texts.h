@@ -1,6 +1,8 @@
-// The program's own texts, as CP932 bytes (the UTF-8 form beside each). Regenerate a
-// line with tools/cp932-literal; tests/console/console_texts_test.cpp checks every one
-// against its UTF-8 form.
+// Every fixed text of the program, in one place and one encoding: CP932 bytes, with the
+// UTF-8 form beside each. The console's questions and reports, the start-up message boxes,
+// the record values, the fault handlers' texts and the Windows window's menu and message
+// all come from here. Regenerate a line with tools/cp932-literal;
+// tests/core/program_texts_test.cpp checks every one against its UTF-8 form.
 #pragma once
 
 #include <string_view>
@@ -62,6 +64,35 @@ inline constexpr std::string_view kCannotOpenWindow =
 inline constexpr std::string_view kNotEnoughMemory =
     "\x83\x81\x83\x82\x83\x8A\x82\xAA\x91\xAB\x82\xE8\x82\xDC\x82\xB9\x82\xF1";
 
+// "続行不可能なエラーが発生しました ": the fault text, before the module name
+inline constexpr std::string_view kFaultTextStart =
+    "\x91\xB1\x8Ds\x95s\x89\xC2\x94\x5C\x82\xC8\x83G\x83\x89\x81["
+    "\x82\xAA\x94\xAD\x90\xB6\x82\xB5\x82\xDC\x82\xB5"
+    "\x82\xBD ";
+// "(モジュール名不明)": the module name while no module is current
+inline constexpr std::string_view kUnknownModule =
+    "(\x83\x82\x83W\x83\x85\x81[\x83\x8B\x96\xBC\x95s\x96\xBE)";
+
+// The Windows window's copy commands in its system menu, and their refusal.
+// "コピー(&Y)"
+inline constexpr std::string_view kCopyMenu = "\x83R\x83s\x81[(&Y)";
+// "テキスト(&T)"
+inline constexpr std::string_view kCopyTextItem =
+    "\x83"
+    "e\x83L\x83X\x83g(&T)";
+// "テキスト/グラフィック(&M)"
+inline constexpr std::string_view kCopyPictureItem =
+    "\x83"
+    "e\x83L\x83X\x83g/\x83O\x83\x89\x83t\x83"
+    "B\x83"
+    "b\x83N(&M)";
+// "クリップボードをオープンできません"
+inline constexpr std::string_view kClipboardNotOpened =
+    "\x83N\x83\x8A\x83"
+    "b\x83v\x83{\x81[\x83h\x82\xF0\x83I\x81[\x83v\x83\x93\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1";
+
 inline constexpr std::string_view kModuleName = "Zubrik01";
+// The program's version text, kept in the error and fault records.
+inline constexpr std::string_view kVersionText = "Zubrik01 1.0";
 
 }  // namespace zubrik::core::texts

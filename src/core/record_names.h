@@ -32,7 +32,4 @@ inline constexpr std::string_view kFaultCode = "XCODE";
 inline constexpr std::string_view kMessageLibraryKey = "MessageLibrary";
 inline constexpr std::string_view kMessageLibraryFolder = "Folder";
 
-// The program's fixed version text.
-inline constexpr std::string_view kVersionText = "Zubrik01 1.0";
-
 }  // namespace zubrik::core::record_names

@@ -34,7 +34,7 @@ std::vector<host::NamedValue> error_record(const core::RunPosition& position,
   record.push_back({std::string(names::kInfo), SettingValue::of_number(detail & 0xFFu)});
   record.push_back({std::string(names::kTime), SettingValue::of_text(time_text(time))});
   record.push_back({std::string(names::kMode), SettingValue::of_text(texts::kStandaloneMode)});
-  record.push_back({std::string(names::kRuntime), SettingValue::of_text(names::kVersionText)});
+  record.push_back({std::string(names::kRuntime), SettingValue::of_text(texts::kVersionText)});
   return record;
 }
 

@@ -1,4 +1,4 @@
-// The program's own texts are CP932 bytes in the source; each must be exactly the CP932
+// The program's fixed texts are CP932 bytes in the source; each must be exactly the CP932
 // form of its Japanese text.
 #include "core/program_texts.h"
 
@@ -9,7 +9,7 @@
 namespace zubrik::core {
 namespace {
 
-TEST(ConsoleTexts, AreTheCP932FormsOfTheirTexts) {
+TEST(ProgramTexts, AreTheCP932FormsOfTheirTexts) {
   const struct {
     std::string_view cp932;
     const char* utf8;
@@ -29,6 +29,14 @@ TEST(ConsoleTexts, AreTheCP932FormsOfTheirTexts) {
       {texts::kStandaloneMode, "独立型"},
       {texts::kCannotOpenWindow, "ウィンドウをオープンできません"},
       {texts::kNotEnoughMemory, "メモリが足りません"},
+      {texts::kFaultTextStart, "続行不可能なエラーが発生しました "},
+      {texts::kUnknownModule, "(モジュール名不明)"},
+      {texts::kCopyMenu, "コピー(&Y)"},
+      {texts::kCopyTextItem, "テキスト(&T)"},
+      {texts::kCopyPictureItem, "テキスト/グラフィック(&M)"},
+      {texts::kClipboardNotOpened, "クリップボードをオープンできません"},
+      {texts::kModuleName, "Zubrik01"},
+      {texts::kVersionText, "Zubrik01 1.0"},
   };
   host::posix::CodePageConverter to_cp932("CP932", "UTF-8");
   for (const auto& t : texts_and_forms) {

@@ -104,7 +104,7 @@ TEST(ErrorReport, WritesTheErrorRecordBeforeAnythingIsShown) {
   EXPECT_EQ(r.recorded(names::kInfo), SettingValue::of_number(0x0A));      // the refusal
   EXPECT_EQ(r.recorded(names::kTime), SettingValue::of_text("2002/07/05 09:03:07"));
   EXPECT_EQ(r.recorded(names::kMode), SettingValue::of_text(texts::kStandaloneMode));
-  EXPECT_EQ(r.recorded(names::kRuntime), SettingValue::of_text(names::kVersionText));
+  EXPECT_EQ(r.recorded(names::kRuntime), SettingValue::of_text(texts::kVersionText));
   EXPECT_EQ(r.recorded(names::kApiError), SettingValue::of_number(17));
 }
 

@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstring>
 
+#include "core/program_texts.h"
 #include "core/record_names.h"
 #include "host/posix/code_page.h"
 #include "host/posix/settings_file.h"
@@ -16,6 +17,7 @@ namespace zubrik::host::posix {
 namespace {
 
 namespace names = core::record_names;
+namespace texts = core::texts;
 
 constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
 constexpr std::size_t kStoreLimit = 1 << 16;  // a larger store is left alone
@@ -224,12 +226,15 @@ std::string locale_text(CodePageConverter& converter, std::string_view utf8) {
 void install_fault_handler(const FaultWatch& watch, std::string_view caption_utf8,
                            const std::string& settings_path) {
   CodePageConverter utf8_to_locale(locale_character_set(), "UTF-8");
-  CodePageConverter utf8_to_cp932("CP932", "UTF-8");
+  // The program's texts reach the locale through their UTF-8 form: a character the locale
+  // cannot show becomes one "?".
+  CodePageConverter cp932_to_utf8("UTF-8", "CP932");
+  auto utf8 = [&](std::string_view cp932) { return cp932_to_utf8.convert(cp932).value_or(""); };
   prepared.watch = watch;
   prepared.caption = locale_text(utf8_to_locale, caption_utf8);
-  prepared.text_start = locale_text(utf8_to_locale, "続行不可能なエラーが発生しました ");
-  prepared.unknown_module = locale_text(utf8_to_locale, "(モジュール名不明)");
-  prepared.line_mark = locale_text(utf8_to_locale, "行");
+  prepared.text_start = locale_text(utf8_to_locale, utf8(texts::kFaultTextStart));
+  prepared.unknown_module = locale_text(utf8_to_locale, utf8(texts::kUnknownModule));
+  prepared.line_mark = locale_text(utf8_to_locale, utf8(texts::kLineMark));
   prepared.store_path = settings_path;
   prepared.store_new_path = settings_path + ".fault";
   std::size_t folders = 0;
@@ -238,14 +243,12 @@ void install_fault_handler(const FaultWatch& watch, std::string_view caption_utf
     prepared.store_folders[folders++] = settings_path.substr(0, slash);
   }
   SettingsFile store(settings_path);
-  auto line_of = [&](std::string_view name, std::string_view utf8) {
-    return store.value_line({std::string(name),
-                             SettingValue::of_text(utf8_to_cp932.convert(utf8).value_or(""))}) +
-           "\n";
+  auto line_of = [&](std::string_view name, std::string_view cp932) {
+    return store.value_line({std::string(name), SettingValue::of_text(cp932)}) + "\n";
   };
-  prepared.unknown_module_line = line_of(names::kFaultModule, "(モジュール名不明)");
-  prepared.mode_line = line_of(names::kFaultMode, "独立型");
-  prepared.runtime_line = line_of(names::kFaultRuntime, names::kVersionText);
+  prepared.unknown_module_line = line_of(names::kFaultModule, texts::kUnknownModule);
+  prepared.mode_line = line_of(names::kFaultMode, texts::kStandaloneMode);
+  prepared.runtime_line = line_of(names::kFaultRuntime, texts::kVersionText);
 
   stack_t stack{};
   stack.ss_sp = alternate_stack;

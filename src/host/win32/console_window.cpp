@@ -1,5 +1,6 @@
 #include "host/win32/console_window.h"
 
+#include "core/program_texts.h"
 #include "host/win32/clipboard.h"
 #include "host/win32/code_page.h"
 #include "host/win32/key_translation.h"
@@ -16,10 +17,7 @@ constexpr DWORD kStyle = WS_OVERLAPPEDWINDOW | WS_VSCROLL | WS_HSCROLL;
 constexpr UINT kCopyTextCommand = 0x0010;
 constexpr UINT kCopyPictureCommand = 0x0020;
 
-constexpr wchar_t kCopyMenu[] = L"コピー(&Y)";
-constexpr wchar_t kCopyTextItem[] = L"テキスト(&T)";
-constexpr wchar_t kCopyPictureItem[] = L"テキスト/グラフィック(&M)";
-constexpr wchar_t kClipboardNotOpened[] = L"クリップボードをオープンできません";
+namespace texts = core::texts;
 
 HWND the_console_window = nullptr;
 
@@ -27,10 +25,13 @@ void add_copy_menu(HWND window) {
   const HMENU system = GetSystemMenu(window, FALSE);
   const HMENU copy = CreatePopupMenu();
   if (system == nullptr || copy == nullptr) return;
-  AppendMenuW(copy, MF_STRING, kCopyTextCommand, kCopyTextItem);
-  AppendMenuW(copy, MF_STRING, kCopyPictureCommand, kCopyPictureItem);
+  AppendMenuW(copy, MF_STRING, kCopyTextCommand,
+              wide_from_cp932_shown(texts::kCopyTextItem).c_str());
+  AppendMenuW(copy, MF_STRING, kCopyPictureCommand,
+              wide_from_cp932_shown(texts::kCopyPictureItem).c_str());
   AppendMenuW(system, MF_SEPARATOR, 0, nullptr);
-  AppendMenuW(system, MF_POPUP, reinterpret_cast<UINT_PTR>(copy), kCopyMenu);
+  AppendMenuW(system, MF_POPUP, reinterpret_cast<UINT_PTR>(copy),
+              wide_from_cp932_shown(texts::kCopyMenu).c_str());
 }
 
 bool is_copy_command(UINT id) { return id == kCopyTextCommand || id == kCopyPictureCommand; }
@@ -216,7 +217,8 @@ void ConsoleWindow::on_copy_command(UINT id) {
 
 void ConsoleWindow::copy_text() {
   if (!copy_text_to_clipboard(window_, screen_text(*screen_))) {
-    MessageBoxW(window_, kClipboardNotOpened, caption_.c_str(), MB_OK | MB_ICONEXCLAMATION);
+    MessageBoxW(window_, wide_from_cp932_shown(texts::kClipboardNotOpened).c_str(),
+                caption_.c_str(), MB_OK | MB_ICONEXCLAMATION);
   }
 }
 
@@ -237,7 +239,8 @@ void ConsoleWindow::copy_picture() {
   SelectObject(picture_dc, previous);
   DeleteDC(picture_dc);
   if (!copy_bitmap_to_clipboard(window_, picture)) {
-    MessageBoxW(window_, kClipboardNotOpened, caption_.c_str(), MB_OK | MB_ICONEXCLAMATION);
+    MessageBoxW(window_, wide_from_cp932_shown(texts::kClipboardNotOpened).c_str(),
+                caption_.c_str(), MB_OK | MB_ICONEXCLAMATION);
   }
 }
 

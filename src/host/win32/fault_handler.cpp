@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/program_texts.h"
 #include "core/record_names.h"
 #include "host/win32/code_page.h"
 #include "host/win32/console_window.h"
@@ -13,19 +14,7 @@ namespace zubrik::host::win32 {
 namespace {
 
 namespace names = core::record_names;
-
-// "続行不可能なエラーが発生しました "
-constexpr std::string_view kFaultTextStart =
-    "\x91\xB1\x8Ds\x95s\x89\xC2\x94\x5C\x82\xC8\x83G\x83\x89\x81["
-    "\x82\xAA\x94\xAD\x90\xB6\x82\xB5\x82\xDC\x82\xB5"
-    "\x82\xBD ";
-// "(モジュール名不明)"
-constexpr std::string_view kUnknownModule =
-    "(\x83\x82\x83W\x83\x85\x81[\x83\x8B\x96\xBC\x95s\x96\xBE)";
-// "行"
-constexpr std::string_view kLineMark = "\x8Ds";
-// "独立型"
-constexpr std::string_view kStandaloneMode = "\x93\xC6\x97\xA7\x8C^";
+namespace texts = core::texts;
 
 struct Installed {
   FaultWatch watch;
@@ -51,12 +40,12 @@ LONG WINAPI on_fault(EXCEPTION_POINTERS* fault) {
 
   const std::string_view* module = installed.watch.module_name;
   const bool module_known = module != nullptr && !module->empty();
-  const std::string module_name(module_known ? *module : kUnknownModule);
+  const std::string module_name(module_known ? *module : texts::kUnknownModule);
   const unsigned step = installed.watch.step != nullptr ? *installed.watch.step : 0;
 
   // "続行不可能なエラーが発生しました %s [%u行]\r\n"
-  const std::string text = std::string(kFaultTextStart) + module_name + " [" +
-                           std::to_string(step) + std::string(kLineMark) + "]\r\n";
+  const std::string text = std::string(texts::kFaultTextStart) + module_name + " [" +
+                           std::to_string(step) + std::string(texts::kLineMark) + "]\r\n";
   MessageBoxW(nullptr, wide_from_cp932_shown(text).c_str(), caption().c_str(),
               MB_OK | MB_ICONERROR | MB_SYSTEMMODAL);
 
@@ -68,8 +57,8 @@ LONG WINAPI on_fault(EXCEPTION_POINTERS* fault) {
       {
           {std::string(names::kFaultModule), SettingValue::of_text(module_name)},
           {std::string(names::kFaultLine), SettingValue::of_number(step)},
-          {std::string(names::kFaultMode), SettingValue::of_text(kStandaloneMode)},
-          {std::string(names::kFaultRuntime), SettingValue::of_text(names::kVersionText)},
+          {std::string(names::kFaultMode), SettingValue::of_text(texts::kStandaloneMode)},
+          {std::string(names::kFaultRuntime), SettingValue::of_text(texts::kVersionText)},
           {std::string(names::kFaultAddress), SettingValue::of_number(address)},
           {std::string(names::kFaultCode), SettingValue::of_number(record.ExceptionCode)},
       });
