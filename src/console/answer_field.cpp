@@ -2,10 +2,13 @@
 
 #include <cmath>
 
+#include "core/error_numbers.h"
 #include "core/run_error.h"
 #include "textio/number_reading.h"
 
 namespace zubrik::console {
+
+namespace errors = core::errors;
 
 using core::Detail;
 using core::raise_run_error;
@@ -74,7 +77,7 @@ std::int16_t radix_answer(std::string_view field) {
     if (hex && c >= 'a' && c <= 'f') d = c - 'a' + 10;
     if (d < 0 || d >= radix) break;
     value = value * radix + static_cast<std::uint32_t>(d);
-    if (value > 32767) raise_run_error(6, Detail::answer_radix_too_large);
+    if (value > 32767) raise_run_error(errors::kOverflow, Detail::answer_radix_too_large);
   }
   return static_cast<std::int16_t>(value);
 }

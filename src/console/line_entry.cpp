@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "core/error_numbers.h"
 #include "core/key_codes.h"
 #include "core/run_error.h"
 
@@ -118,7 +119,7 @@ LineEntry::Progress LineEntry::feed(std::uint8_t key_code) {
     case Action::break_at_once: console_.screen().hide_caret(); throw core::BreakRequested{};
     case Action::break_after_entry:
       leave_entry();
-      raise_run_error(core::kBreakErrorNumber, Detail::entry_break);
+      raise_run_error(core::errors::kBreakInEntry, Detail::entry_break);
   }
   show();
   return Progress::more;

@@ -10,11 +10,15 @@
 #include "conversion/layer_writer.h"
 #include "conversion/mesh_geometry.h"
 #include "conversion/mesh_record.h"
+#include "core/error_numbers.h"
 #include "core/program_texts.h"
 #include "core/run_error.h"
 #include "textio/number_reading.h"
 
 namespace zubrik::conversion {
+
+namespace errors = core::errors;
+
 namespace {
 
 namespace texts = core::texts;
@@ -67,7 +71,7 @@ struct RunRecord {
 
 // A counted loop's closing step: a 16-bit signed addition.
 std::int16_t next_index(std::int16_t index) {
-  if (index == INT16_MAX) core::raise_run_error(6, core::Detail::loop_counter);
+  if (index == INT16_MAX) core::raise_run_error(errors::kOverflow, core::Detail::loop_counter);
   return static_cast<std::int16_t>(index + 1);
 }
 

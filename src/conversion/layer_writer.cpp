@@ -1,10 +1,13 @@
 #include "conversion/layer_writer.h"
 
+#include "core/error_numbers.h"
 #include "core/run_error.h"
 #include "textio/number_reading.h"
 #include "textio/print_items.h"
 
 namespace zubrik::conversion {
+
+namespace errors = core::errors;
 
 using textio::OutputStatement;
 using textio::PicturedStatement;
@@ -57,7 +60,8 @@ void LayerWriter::area_column_line(int channel, std::int16_t item_index) {
   statement.string_item(kColumnIndent, Separator::same_line);
   // The name byte is formed after the indent is written: item 192 leaves "  " behind.
   const std::int16_t code = textio::round_half_away_16(kColumnNameBase + item_index);
-  if (code > kLastByteCode) core::raise_run_error(5, core::Detail::column_name_code);
+  if (code > kLastByteCode)
+    core::raise_run_error(errors::kInvalidArgument, core::Detail::column_name_code);
   const char name = static_cast<char>(static_cast<unsigned char>(code));
   statement.string_item(std::string_view(&name, 1), Separator::same_line);
   statement.string_item(kIntegerColumnType, Separator::end_of_line);

@@ -3,8 +3,11 @@
 #include <array>
 
 #include "conversion/extended_arithmetic.h"
+#include "core/error_numbers.h"
 
 namespace zubrik::conversion {
+
+namespace errors = core::errors;
 
 namespace arithmetic_detail {
 
@@ -15,14 +18,14 @@ void raise_arithmetic_error(int flags) {
     core::Detail detail;
   };
   static constexpr std::array<FlagError, 3> kFlagErrors{{
-      {FE_INVALID, 5, core::Detail::arithmetic_invalid},
-      {FE_DIVBYZERO, 11, core::Detail::arithmetic_division_by_zero},
-      {FE_OVERFLOW, 6, core::Detail::arithmetic_overflow},
+      {FE_INVALID, errors::kInvalidArgument, core::Detail::arithmetic_invalid},
+      {FE_DIVBYZERO, errors::kDivisionByZero, core::Detail::arithmetic_division_by_zero},
+      {FE_OVERFLOW, errors::kOverflow, core::Detail::arithmetic_overflow},
   }};
   for (const FlagError& row : kFlagErrors) {
     if (flags & row.flag) core::raise_run_error(row.number, row.detail);
   }
-  core::raise_run_error(5, core::Detail::arithmetic_invalid);
+  core::raise_run_error(errors::kInvalidArgument, core::Detail::arithmetic_invalid);
 }
 
 }  // namespace arithmetic_detail

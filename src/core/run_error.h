@@ -30,8 +30,4 @@ struct WindowClosed {};
 // report, then the run end.
 struct BreakRequested {};
 
-// Ctrl+X during a line entry raises this number; it makes the break report, not an
-// error report.
-inline constexpr std::uint16_t kBreakErrorNumber = 98;
-
 }  // namespace zubrik::core

@@ -1,5 +1,6 @@
 #include "program/program.h"
 
+#include "core/error_numbers.h"
 #include "core/program_texts.h"
 #include "core/run_error.h"
 #include "program/error_report.h"
@@ -28,7 +29,7 @@ void run_conversion(ConversionEntry conversion, conversion::RunContext& context,
   try {
     conversion(context);
   } catch (const core::RunError& error) {
-    if (error.number == core::kBreakErrorNumber) {
+    if (error.number == core::errors::kBreakInEntry) {
       report([&] { report_break(reports); });
     } else {
       report([&] { report_run_error(reports, error); });

@@ -2,11 +2,14 @@
 
 #include <new>
 
+#include "core/error_numbers.h"
 #include "core/run_error.h"
 #include "textio/error_translation.h"
 #include "textio/file_name_rules.h"
 
 namespace zubrik::textio {
+
+namespace errors = core::errors;
 
 using core::Detail;
 using core::raise_run_error;
@@ -43,18 +46,20 @@ bool ChannelTable::is_open(int channel) const {
 /* ==== opening ==== */
 
 void ChannelTable::open(int channel, std::string_view name, ChannelMode mode) {
-  if (name.size() > kLongestName) raise_run_error(55, Detail::open_name_too_long);
-  if (!valid_channel(channel)) raise_run_error(50, Detail::open_channel_number);
-  if (slots_[channel] >= 0) raise_run_error(52, Detail::open_already_open);
-  if (name.empty()) raise_run_error(55, Detail::open_empty_name);
+  if (name.size() > kLongestName) raise_run_error(errors::kBadFileName, Detail::open_name_too_long);
+  if (!valid_channel(channel))
+    raise_run_error(errors::kBadChannelNumber, Detail::open_channel_number);
+  if (slots_[channel] >= 0) raise_run_error(errors::kChannelAlreadyOpen, Detail::open_already_open);
+  if (name.empty()) raise_run_error(errors::kBadFileName, Detail::open_empty_name);
   // Device channels are not part of this program: a device name is refused as a name.
-  if (is_device_name(name)) raise_run_error(55, Detail::open_device_name);
+  if (is_device_name(name)) raise_run_error(errors::kBadFileName, Detail::open_device_name);
   const std::string resolved = apply_drive_rule(name);
-  if (has_wildcard(name)) raise_run_error(55, Detail::open_wildcard);
+  if (has_wildcard(name)) raise_run_error(errors::kBadFileName, Detail::open_wildcard);
 
   std::size_t index = 0;
   while (index < entries_.size() && entries_[index]) ++index;
-  if (index == entries_.size()) raise_run_error(66, Detail::open_no_free_entry);
+  if (index == entries_.size())
+    raise_run_error(errors::kTooManyOpenFiles, Detail::open_no_free_entry);
 
   const std::string_view host_name = files_.has_drives() ? std::string_view(resolved) : name;
   const host::HostResult<host::FileHandle> opened = mode == ChannelMode::input
@@ -75,7 +80,7 @@ void ChannelTable::open(int channel, std::string_view name, ChannelMode mode) {
     entry.read_block.reset(new (std::nothrow) char[kReadBlockSize]);
     if (!entry.read_block) {
       files_.close(opened.value);
-      raise_run_error(7, Detail::open_no_memory);
+      raise_run_error(errors::kNoMemory, Detail::open_no_memory);
     }
   }
   entries_[index] = std::move(entry);
@@ -85,14 +90,14 @@ void ChannelTable::open(int channel, std::string_view name, ChannelMode mode) {
 /* ==== naming a channel ==== */
 
 OpenFile& ChannelTable::open_entry(int channel, Detail number_detail, Detail not_open_detail) {
-  if (!valid_channel(channel)) raise_run_error(50, number_detail);
-  if (slots_[channel] < 0) raise_run_error(57, not_open_detail);
+  if (!valid_channel(channel)) raise_run_error(errors::kBadChannelNumber, number_detail);
+  if (slots_[channel] < 0) raise_run_error(errors::kChannelNotOpen, not_open_detail);
   return *entries_[slots_[channel]];
 }
 
 OpenFile& ChannelTable::refused_output_channel(int channel) {
   open_entry(channel, Detail::name_channel_number, Detail::name_not_open);  // raises
-  raise_run_error(57, Detail::name_not_open);
+  raise_run_error(errors::kChannelNotOpen, Detail::name_not_open);
 }
 
 /* ==== reading ==== */
@@ -117,10 +122,12 @@ void ChannelTable::read_line(int channel, std::string& line) {
     line.clear();
     line.reserve(kLongestLine + 1);
   } catch (const std::bad_alloc&) {
-    raise_run_error(7, Detail::read_no_memory);
+    raise_run_error(errors::kNoMemory, Detail::read_no_memory);
   }
-  if (entry.mode == ChannelMode::output) raise_run_error(51, Detail::read_output_mode);
-  if (entry.position >= entry.size_at_opening) raise_run_error(54, Detail::read_no_line_left);
+  if (entry.mode == ChannelMode::output)
+    raise_run_error(errors::kWrongChannelMode, Detail::read_output_mode);
+  if (entry.position >= entry.size_at_opening)
+    raise_run_error(errors::kNoLineLeft, Detail::read_no_line_left);
 
   // Lines are read as long as the file gives bytes; only 0x1A looks at the size at opening.
   // The ordinary bytes between two that need a look are appended as one run.
@@ -134,7 +141,8 @@ void ChannelTable::read_line(int channel, std::string& line) {
     const char* stop = from;
     while (stop != end && !needs_a_look(*stop)) ++stop;
     const auto run = static_cast<std::size_t>(stop - from);
-    if (line.size() + run > kLongestLine) raise_run_error(15, Detail::read_line_too_long);
+    if (line.size() + run > kLongestLine)
+      raise_run_error(errors::kTextTooLong, Detail::read_line_too_long);
     line.append(from, run);
     entry.position += run;
     if (stop == end) continue;  // the line goes on in the next block
@@ -151,14 +159,16 @@ void ChannelTable::read_line(int channel, std::string& line) {
         break;
       default: break;
     }
-    if (line.size() == kLongestLine) raise_run_error(15, Detail::read_line_too_long);
+    if (line.size() == kLongestLine)
+      raise_run_error(errors::kTextTooLong, Detail::read_line_too_long);
     line.push_back(byte);  // a 0x1A before the last byte is an ordinary byte
   }
 }
 
 bool ChannelTable::at_end(int channel) {
   OpenFile& entry = open_entry(channel, Detail::end_test_channel_number, Detail::end_test_not_open);
-  if (entry.mode == ChannelMode::output) raise_run_error(51, Detail::end_test_output_mode);
+  if (entry.mode == ChannelMode::output)
+    raise_run_error(errors::kWrongChannelMode, Detail::end_test_output_mode);
   if (entry.position >= entry.size_at_opening) return true;
   if (entry.position + 1 == entry.size_at_opening) {
     const std::optional<char> last = byte_at(entry, entry.position, Detail::end_test_refused);
@@ -171,7 +181,8 @@ bool ChannelTable::at_end(int channel) {
 
 void ChannelTable::write(OpenFile& entry, std::string_view bytes) {
   if (bytes.empty()) return;
-  if (entry.mode == ChannelMode::input) raise_run_error(51, Detail::write_input_mode);
+  if (entry.mode == ChannelMode::input)
+    raise_run_error(errors::kWrongChannelMode, Detail::write_input_mode);
   const host::HostResult<bool> written = files_.write(entry.file, bytes);
   if (!written.ok) raise_refusal(written.error, Detail::write_refused);
 }

@@ -8,7 +8,7 @@
 //   writing     one request to the host per call, nothing held back
 //   closing     an output file gets its end-of-file byte 0x1A; close-all goes 1 to 255
 //
-// Every failure raises a run-time error (console/run_error.h).
+// Every failure raises a run-time error (core/run_error.h).
 #pragma once
 
 #include <array>

@@ -2,9 +2,13 @@
 
 #include <array>
 
+#include "core/error_numbers.h"
 #include "core/run_error.h"
 
 namespace zubrik::textio {
+
+namespace errors = core::errors;
+
 namespace {
 
 constexpr std::array<std::string_view, 11> kDeviceNames{
@@ -17,7 +21,9 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
-[[noreturn]] void bad_drive() { core::raise_run_error(5, core::Detail::open_drive_designation); }
+[[noreturn]] void bad_drive() {
+  core::raise_run_error(errors::kInvalidArgument, core::Detail::open_drive_designation);
+}
 
 }  // namespace
 

@@ -3,10 +3,13 @@
 #include <cmath>
 #include <limits>
 
+#include "core/error_numbers.h"
 #include "core/run_error.h"
 #include "textio/exact_decimal.h"
 
 namespace zubrik::textio {
+
+namespace errors = core::errors;
 
 using core::Detail;
 using core::raise_run_error;
@@ -62,7 +65,7 @@ Number read_radix_form(std::string_view digits, int radix) {
     if (d < 0) break;
     value = value * radix + d;
   }
-  if (std::isinf(value)) raise_run_error(6, Detail::number_radix_too_large);
+  if (std::isinf(value)) raise_run_error(errors::kOverflow, Detail::number_radix_too_large);
   return {value, Precision::double_precision};
 }
 
@@ -192,13 +195,14 @@ Number text_to_number(std::string_view text) {
   // for a type mark directly behind it.
   const std::string_view number_text = rest.substr(0, rest.find(' '));
   const DecimalForm form = read_decimal_form(number_text);
-  if (!form.exponent_in_range) raise_run_error(6, Detail::number_exponent_range);
+  if (!form.exponent_in_range) raise_run_error(errors::kOverflow, Detail::number_exponent_range);
   const char type_mark = form.length < number_text.size() ? number_text[form.length] : '\0';
   const ClassifiedNumber classified = classify_decimal(form, type_mark);
   if (classified.too_large) {
     const bool single =
         form.exponent_letter == 'E' || (form.exponent_letter == 0 && type_mark == '!');
-    raise_run_error(6, single ? Detail::number_too_large_single : Detail::number_too_large_double);
+    raise_run_error(errors::kOverflow,
+                    single ? Detail::number_too_large_single : Detail::number_too_large_double);
   }
   return classified.number;
 }
@@ -211,7 +215,7 @@ template <typename Integer>
 Integer checked_integer(long double rounded, Detail detail) {
   constexpr long double low = static_cast<long double>(std::numeric_limits<Integer>::min());
   constexpr long double high = static_cast<long double>(std::numeric_limits<Integer>::max());
-  if (!(rounded >= low && rounded <= high)) raise_run_error(6, detail);
+  if (!(rounded >= low && rounded <= high)) raise_run_error(errors::kOverflow, detail);
   return static_cast<Integer>(rounded);
 }
 

@@ -3,9 +3,13 @@
 #include <cstring>
 #include <new>
 
+#include "core/error_numbers.h"
 #include "core/run_error.h"
 
 namespace zubrik::textio {
+
+namespace errors = core::errors;
+
 namespace {
 
 constexpr char kTab = 0x09;
@@ -59,7 +63,7 @@ void OutputStatement::string_item(std::string_view bytes, Separator separator) {
   try {
     text.reserve(bytes.size() + kSeparatorRoom);
   } catch (const std::bad_alloc&) {
-    core::raise_run_error(89, core::Detail::string_item_no_memory);
+    core::raise_run_error(errors::kNoMemoryForText, core::Detail::string_item_no_memory);
   }
   text.assign(bytes);
   text.resize(bytes.size() + kSeparatorRoom);
@@ -75,7 +79,7 @@ PicturedStatement::PicturedStatement(ChannelTable& channels, int channel, std::s
     : OutputStatement(channels, channel) {
   const std::optional<NumericPicture> parsed = parse_numeric_picture(picture);
   // The conversion writes through "####.########" only; other pictures are not offered.
-  if (!parsed) core::raise_run_error(5, core::Detail::picture_unsupported);
+  if (!parsed) core::raise_run_error(errors::kInvalidArgument, core::Detail::picture_unsupported);
   picture_ = *parsed;
 }
 
