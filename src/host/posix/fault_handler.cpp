@@ -12,6 +12,7 @@
 #include "host/posix/code_page.h"
 #include "host/posix/settings_file.h"
 #include "host/posix/terminal_window.h"
+#include "host/posix/write_all.h"
 
 namespace zubrik::host::posix {
 namespace {
@@ -73,15 +74,6 @@ class Buffer {
   std::size_t capacity_;
   std::size_t size_ = 0;
 };
-
-void write_fully(int descriptor, const char* bytes, std::size_t length) {
-  while (length > 0) {
-    const ssize_t written = ::write(descriptor, bytes, length);
-    if (written <= 0) return;
-    bytes += written;
-    length -= static_cast<std::size_t>(written);
-  }
-}
 
 bool is_fault_name(const char* line, std::size_t length) {
   static constexpr std::string_view kNames[] = {names::kFaultModule,  names::kFaultLine,
@@ -149,7 +141,7 @@ void write_fault_record(const Buffer& record) {
   const int new_store =
       ::open(prepared.store_new_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (new_store < 0) return;
-  write_fully(new_store, out.data(), out.size());
+  write_all(new_store, std::string_view(out.data(), out.size()));
   ::close(new_store);
   rename(prepared.store_new_path.c_str(), prepared.store_path.c_str());
 }
@@ -184,7 +176,7 @@ void on_fault(int number, siginfo_t* info, void* context) {
   text.add_number(step);
   text.add(prepared.line_mark);
   text.add("]\n");
-  write_fully(STDERR_FILENO, text.data(), text.size());
+  write_all(STDERR_FILENO, std::string_view(text.data(), text.size()));
 
   char record_bytes[1024];
   Buffer record(record_bytes, sizeof record_bytes);

@@ -2,6 +2,7 @@
 
 #include "core/key_codes.h"
 #include "host/posix/window_signals.h"
+#include "host/posix/write_all.h"
 
 #include <unistd.h>
 #include <algorithm>
@@ -44,13 +45,7 @@ void PipeWindow::emit_row_so_far() {
 
 void PipeWindow::emit(std::string_view cp932_text) {
   const std::string text = to_locale_.convert_replacing(cp932_text, kUnshowable);
-  std::string_view rest = text;
-  while (!rest.empty()) {
-    const ssize_t written = ::write(output_, rest.data(), rest.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;  // nobody reads the transcript any more: the run goes on
-    rest.remove_prefix(static_cast<std::size_t>(written));
-  }
+  write_all(output_, text);  // a refusal (nobody reads the transcript any more) is passed over
 }
 
 // A signal delivered: true when it ends this handling (a break, or the window closed).

@@ -14,6 +14,7 @@
 #include "host/posix/settings_file.h"
 #include "host/posix/terminal_window.h"
 #include "host/posix/window_signals.h"
+#include "host/posix/write_all.h"
 
 namespace zubrik::host::posix {
 namespace {
@@ -82,13 +83,7 @@ void PosixProcess::message_box(std::string_view caption, std::string_view text, 
     if (c != '\r') line += c;
   }
   line += '\n';
-  std::string_view rest = line;
-  while (!rest.empty()) {
-    const ssize_t written = ::write(STDERR_FILENO, rest.data(), rest.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;
-    rest.remove_prefix(static_cast<std::size_t>(written));
-  }
+  write_all(STDERR_FILENO, line);
 }
 
 }  // namespace zubrik::host::posix

@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "core/cp932.h"
+#include "host/posix/write_all.h"
 
 namespace zubrik::host::posix {
 namespace {
@@ -55,16 +56,6 @@ bool make_folders(const std::string& file_path) {
     if (mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST) return false;
     struct stat status;
     if (stat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) return false;
-  }
-  return true;
-}
-
-bool write_whole(int descriptor, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(descriptor, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(written));
   }
   return true;
 }
@@ -234,7 +225,7 @@ bool SettingsFile::set_values(std::string_view key, const std::vector<NamedValue
   const std::string temporary = path_ + ".new-" + std::to_string(getpid());
   const int descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (descriptor < 0) return false;
-  const bool complete = write_whole(descriptor, updated) && fsync(descriptor) == 0;
+  const bool complete = write_all(descriptor, updated) && fsync(descriptor) == 0;
   ::close(descriptor);
   if (!complete || rename(temporary.c_str(), path_.c_str()) != 0) {
     unlink(temporary.c_str());

@@ -2,6 +2,7 @@
 
 #include "core/key_codes.h"
 #include "host/posix/window_signals.h"
+#include "host/posix/write_all.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -98,14 +99,7 @@ void TerminalWindow::take_size() {
   dirty_ = true;
 }
 
-void TerminalWindow::write_all(std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(output_, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-}
+void TerminalWindow::write_all(std::string_view bytes) { posix::write_all(output_, bytes); }
 
 void TerminalWindow::repaint() {
   if (!dirty_ || screen_ == nullptr || closed_) return;

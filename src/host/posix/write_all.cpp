@@ -1,0 +1,18 @@
+#include "host/posix/write_all.h"
+
+#include <unistd.h>
+#include <cerrno>
+
+namespace zubrik::host::posix {
+
+bool write_all(int descriptor, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(descriptor, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return true;
+}
+
+}  // namespace zubrik::host::posix
