@@ -2,12 +2,14 @@
 
 #include <array>
 
+#include "core/cp932.h"
 #include "core/error_numbers.h"
 #include "core/key_codes.h"
 #include "core/run_error.h"
 
 namespace zubrik::console {
 
+using core::character_length;
 using core::code_of;
 using core::Detail;
 using core::KeyCode;
@@ -59,14 +61,9 @@ LineEntry::LineEntry(TextConsole& console) : console_(console) {
   console_.screen().show_caret(start_);
 }
 
-std::size_t LineEntry::character_length_at(std::size_t index) const {
-  return is_lead_byte(static_cast<std::uint8_t>(entry_[index])) && index + 1 < entry_.size() ? 2
-                                                                                             : 1;
-}
-
 std::size_t LineEntry::character_start_before(std::size_t index) const {
   std::size_t start = 0;
-  for (std::size_t next = 0; next < index; next += character_length_at(next)) start = next;
+  for (std::size_t next = 0; next < index; next += character_length(entry_, next)) start = next;
   return start;
 }
 
@@ -95,7 +92,7 @@ LineEntry::Progress LineEntry::feed(std::uint8_t key_code) {
       console_.flush_keys();
       return Progress::done;
     case Action::delete_at_cursor:
-      if (cursor_ < entry_.size()) entry_.erase(cursor_, character_length_at(cursor_));
+      if (cursor_ < entry_.size()) entry_.erase(cursor_, character_length(entry_, cursor_));
       break;
     case Action::delete_before_cursor:
       if (cursor_ > 0) {
@@ -106,7 +103,7 @@ LineEntry::Progress LineEntry::feed(std::uint8_t key_code) {
       break;
     case Action::move_left: cursor_ = character_start_before(cursor_); break;
     case Action::move_right:
-      if (cursor_ < entry_.size()) cursor_ += character_length_at(cursor_);
+      if (cursor_ < entry_.size()) cursor_ += character_length(entry_, cursor_);
       break;
     case Action::move_home: cursor_ = 0; break;
     case Action::move_end: cursor_ = entry_.size(); break;
@@ -127,7 +124,7 @@ LineEntry::Progress LineEntry::feed(std::uint8_t key_code) {
 
 void LineEntry::type_character(std::string_view character) {
   const bool replaces = !insert_mode_ && cursor_ < entry_.size();
-  const std::size_t replaced = replaces ? character_length_at(cursor_) : 0;
+  const std::size_t replaced = replaces ? character_length(entry_, cursor_) : 0;
   if (entry_.size() - replaced + character.size() > kLongestEntry) {
     console_.beep();
     return;

@@ -33,7 +33,6 @@ class LineEntry {
   bool insert_mode() const { return insert_mode_; }
 
  private:
-  std::size_t character_length_at(std::size_t index) const;
   std::size_t character_start_before(std::size_t index) const;
   void type_character(std::string_view character);
   void follow_scrolling();

@@ -27,6 +27,9 @@ struct ScreenImage {
   int caret_column = 0;
 
   std::uint8_t byte_at(int row, int column) const { return bytes[row * kColumns + column]; }
+  std::string_view row_bytes(int row) const {
+    return {reinterpret_cast<const char*>(bytes.data() + row * kColumns), kColumns};
+  }
 };
 
 // What the window hands to the console while it handles its messages.

@@ -47,7 +47,7 @@ std::string CodePageConverter::convert_replacing(std::string_view text, char rep
       // A character that has no form (or is unfinished at the end): a double-byte CP932
       // character goes whole, as two replacements, so the text keeps its width.
       const bool double_byte =
-          from_cp932_ && in_left >= 2 && core::is_lead_byte(static_cast<std::uint8_t>(*in));
+          from_cp932_ && core::character_length(std::string_view(in, in_left), 0) == 2;
       const std::size_t skipped = double_byte ? 2 : 1;
       out.append(skipped, replacement);
       in += skipped;

@@ -94,7 +94,7 @@ std::string SettingsFile::value_line(const NamedValue& value) {
   line += '"';
   for (std::size_t i = 0; i < value.value.text.size();) {
     const auto byte = static_cast<unsigned char>(value.value.text[i]);
-    const std::size_t length = core::is_lead_byte(byte) && i + 1 < value.value.text.size() ? 2 : 1;
+    const std::size_t length = core::character_length(value.value.text, i);
     const std::string_view character(value.value.text.data() + i, length);
     i += length;
     if (character == "\"" || character == "\\") {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/cp932.h"
+
 namespace zubrik::host::posix {
 namespace {
 
@@ -53,7 +55,7 @@ std::string TerminalPainter::row_text(const ScreenImage& screen, int row) {
   int column = 0;
   while (column < ScreenImage::kColumns) {
     const std::uint8_t byte = screen.byte_at(row, column);
-    const bool double_byte = core::is_lead_byte(byte) && column + 1 < ScreenImage::kColumns;
+    const bool double_byte = core::character_length(screen.row_bytes(row), column) == 2;
     const int width = double_byte ? 2 : 1;
     if (column >= left_ && column + width <= end) {
       if (after_double_byte) text += "\x1b[" + std::to_string(column - left_ + 1) + "G";

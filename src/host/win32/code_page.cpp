@@ -22,8 +22,7 @@ std::wstring wide_from_cp932_shown(std::string_view bytes) {
   constexpr wchar_t kNoForm = 0x30FB;
   std::wstring shown;
   for (std::size_t i = 0; i < bytes.size();) {
-    const std::size_t width =
-        core::is_lead_byte(static_cast<std::uint8_t>(bytes[i])) && i + 1 < bytes.size() ? 2 : 1;
+    const std::size_t width = core::character_length(bytes, i);
     const std::optional<std::wstring> character = wide_from_cp932(bytes.substr(i, width));
     if (character && character->size() == 1) {
       shown += *character;

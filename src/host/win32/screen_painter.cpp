@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/cp932.h"
 #include "host/win32/code_page.h"
 
 namespace zubrik::host::win32 {
@@ -43,9 +44,7 @@ struct RowText {
 RowText row_text(const ScreenImage& screen, int row, int cell_width) {
   RowText text;
   for (int column = 0; column < ScreenImage::kColumns;) {
-    const int width =
-        core::is_lead_byte(screen.byte_at(row, column)) && column + 1 < ScreenImage::kColumns ? 2
-                                                                                              : 1;
+    const int width = static_cast<int>(core::character_length(screen.row_bytes(row), column));
     const std::string bytes(
         reinterpret_cast<const char*>(&screen.bytes[row * ScreenImage::kColumns + column]),
         static_cast<std::size_t>(width));
