@@ -27,7 +27,6 @@ constexpr std::string_view kCellColumnLine = "  code char(2)";
 constexpr std::string_view kDataLine = "Data";
 constexpr std::string_view kRegionLine = "Region  1";
 constexpr std::string_view kPointCountLine = "  5";
-constexpr std::string_view kCoordinatePicture = "####.########";
 constexpr std::string_view kValueSeparator = ",";
 
 constexpr int kColumnNameBase = 64;  // item 1 is "A"
@@ -36,7 +35,7 @@ constexpr int kLastByteCode = 255;
 }  // namespace
 
 LayerWriter::LayerWriter(textio::ChannelTable& channels)
-    : channels_(channels), coordinate_fields_(*textio::parse_numeric_picture(kCoordinatePicture)) {}
+    : channels_(channels), coordinate_fields_(textio::kCoordinatePicture) {}
 
 void LayerWriter::line(int channel, std::string_view text) {
   OutputStatement(channels_, channel).string_item(text, Separator::end_of_line);

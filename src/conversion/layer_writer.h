@@ -27,8 +27,8 @@ namespace zubrik::conversion {
 
 class LayerWriter {
  public:
-  // Reads the coordinate picture once for the whole run; its field texts are kept for
-  // the values met again (textio/field_cache.h).
+  // Writes coordinates through the coordinate picture; its field texts are kept for the
+  // values met again (textio/field_cache.h).
   explicit LayerWriter(textio::ChannelTable& channels);
 
   // The four lines that open both headers.

@@ -61,7 +61,6 @@ enum class Detail : std::uint16_t {
   name_channel_number = 0x1401,
   name_not_open = 0x1402,
   string_item_no_memory = 0x1501,
-  picture_no_memory = 0x1502,
   picture_unsupported = 0x1503,
   // questions
   answer_radix_too_large = 0x2001,

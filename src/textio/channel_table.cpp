@@ -95,8 +95,10 @@ OpenFile& ChannelTable::open_entry(int channel, Detail number_detail, Detail not
   return *entries_[slots_[channel]];
 }
 
+// Reached only for a channel that cannot take output: out of range, or not open.
 OpenFile& ChannelTable::refused_output_channel(int channel) {
-  open_entry(channel, Detail::name_channel_number, Detail::name_not_open);  // raises
+  if (!valid_channel(channel))
+    raise_run_error(errors::kBadChannelNumber, Detail::name_channel_number);
   raise_run_error(errors::kChannelNotOpen, Detail::name_not_open);
 }
 

@@ -44,7 +44,6 @@ struct OpenFile {
   std::uint64_t block_start = 0;
   std::uint64_t block_end = 0;
   std::uint16_t print_column = 0;  // bytes since the last line end
-  std::int16_t line_width = 0;     // 0: no automatic line breaks, and nothing changes it
 };
 
 class ChannelTable {

@@ -25,7 +25,8 @@ struct NumericPicture {
 // A picture of one numeric field: digit positions "#", optionally a point and more "#".
 std::optional<NumericPicture> parse_numeric_picture(std::string_view text);
 
-inline constexpr NumericPicture kCoordinatePicture{4, 8};  // "####.########"
+// "####.########": the one picture the conversion writes through, its coordinates.
+inline constexpr NumericPicture kCoordinatePicture{4, 8};
 
 std::size_t integer_text(std::int32_t value, char* out);
 std::size_t free_form_text(double value, char* out);

@@ -43,10 +43,6 @@ class PicturedStatement : public OutputStatement {
  public:
   // Names the channel and keeps a copy of the picture for the statement.
   PicturedStatement(ChannelTable& channels, int channel, std::string_view picture);
-  // The same with a picture read once beforehand (the layer writer's coordinate
-  // picture): nothing of it is formed again per statement.
-  PicturedStatement(ChannelTable& channels, int channel, const NumericPicture& picture)
-      : OutputStatement(channels, channel), picture_(picture) {}
   // The same, with the field texts taken from (and kept in) a cache of the picture's.
   PicturedStatement(ChannelTable& channels, int channel, FieldCache& fields)
       : OutputStatement(channels, channel), picture_(fields.picture()), fields_(&fields) {}

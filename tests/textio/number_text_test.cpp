@@ -9,8 +9,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <limits>
+#include <optional>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -147,6 +149,34 @@ TEST(NumberText, IntegerTextIsTheFreeFormTextAndABlank) {
 }
 
 /* ==== the coordinate picture ==== */
+
+TEST(NumericPicture, ReadFromItsText) {
+  const struct {
+    std::string_view text;
+    bool valid;
+    int integer_positions;
+    int decimal_positions;
+  } cases[] = {
+      // the coordinate picture is the picture of its text
+      {"####.########", true, kCoordinatePicture.integer_positions,
+       kCoordinatePicture.decimal_positions},
+      {"#", true, 1, 0},
+      {".##", true, 0, 2},
+      {"##.", true, 2, 0},
+      {"", false, 0, 0},
+      {".", false, 0, 0},
+      {"#.#.#", false, 0, 0},
+      {"##x", false, 0, 0},
+      {"###############################", false, 0, 0},  // 31 positions
+  };
+  for (const auto& c : cases) {
+    const std::optional<NumericPicture> picture = parse_numeric_picture(c.text);
+    ASSERT_EQ(picture.has_value(), c.valid) << c.text;
+    if (!picture) continue;
+    EXPECT_EQ(picture->integer_positions, c.integer_positions) << c.text;
+    EXPECT_EQ(picture->decimal_positions, c.decimal_positions) << c.text;
+  }
+}
 
 TEST(PictureField, FittedFields) {
   expect_fields({
