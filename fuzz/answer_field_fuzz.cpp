@@ -89,7 +89,7 @@ IntegerOutcome reference_integer_answer(std::string_view line) {
       if (hex && c >= 'a' && c <= 'f') digit = c - 'a' + 10;
       if (digit < 0 || digit >= (hex ? 16 : 8)) break;
       digits_value = digits_value * (hex ? 16 : 8) + digit;
-      if (digits_value > 32767) return {true, std::nullopt};  // stops the run, before rule 5
+      if (digits_value > 32767) return {true, std::nullopt};  // raised before a second answer is looked for
     }
     value = static_cast<std::int16_t>(digits_value);
   } else {

@@ -35,7 +35,9 @@ bool is_whole_in(long double v, long double low, long double high) {
 Number as_single(long double v) { return {static_cast<float>(v), Precision::single}; }
 Number as_double(long double v) { return {static_cast<double>(v), Precision::double_precision}; }
 
-// Rule 4: the class a value takes when nothing else decides it.
+// The class a value takes when no exponent letter or type mark decides it: the smallest
+// integer class that holds it whole, else single precision for fewer than 8 significant
+// digits, else double precision.
 ClassifiedNumber default_class(const DecimalForm& form) {
   const long double v = form.value;
   if (is_whole_in(v, -32768.0L, 32767.0L)) return {{static_cast<double>(v), Precision::integer16}};
