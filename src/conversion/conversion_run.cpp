@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "console/question.h"
+#include "conversion/bounded_byte_string.h"
 #include "conversion/extended_arithmetic.h"
 #include "conversion/layer_writer.h"
 #include "conversion/mesh_geometry.h"
@@ -49,7 +50,7 @@ struct RunRecord {
   std::int16_t cell_block_start = 0;  // 7 x item count + 26
   StepConstants steps;
   std::string current_record;  // the header line, then one mesh record a pass
-  std::string_view mesh_code;
+  BoundedByteString<kMeshCodeLength> mesh_code;  // a copy: the next line overwrites the record
   double first_level_latitude = 0;
   double first_level_longitude = 0;
   double second_level_latitude_offset = 0;
@@ -65,7 +66,7 @@ struct RunRecord {
   std::int16_t column_index = 0;
   double row_latitude = 0;
   double cell_longitude = 0;
-  std::string_view cell_code;
+  BoundedByteString<1> cell_code;
   std::string closing_answer;
 };
 
