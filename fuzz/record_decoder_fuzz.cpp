@@ -134,7 +134,7 @@ void check_rounding(const char* what, Round round, std::optional<std::int64_t> e
 }
 
 void check_roundings(const Number& n, std::string_view text) {
-  using namespace zubrik::conversion;
+  using namespace zubrik::textio;
   check_rounding(
       "half-even 16", [&] { return round_half_even_16(n); }, reference_half_even(n.value, 16), n,
       text);

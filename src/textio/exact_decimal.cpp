@@ -83,8 +83,6 @@ class BigInteger {
   int size_ = 0;
 };
 
-constexpr std::uint32_t kBillion = 1000000000;
-
 // The value n x 2^binary_exponent rounded to 64 significant bits, ties to even; `inexact`
 // says that n itself lost non-zero bits before (a remainder of a division).
 long double round_to_extended(const BigInteger& n, int binary_exponent, bool inexact) {
