@@ -1,5 +1,5 @@
 // A reference reading of the text-to-number rule and the two roundings, written straight
-// from the rule's wording and kept apart from conversion/number_reading.cpp, so that the
+// from the rule's wording and kept apart from textio/number_reading.cpp, so that the
 // fuzz targets can compare the two. It favours plainness over speed: the decimal value
 // comes from the C library's correctly rounded strtold (a 64-bit significand on x86),
 // the digits are handled as text.

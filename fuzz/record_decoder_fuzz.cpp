@@ -10,7 +10,7 @@
 //   - every number lies in its precision class's range: a 16-bit or 32-bit integer is
 //     whole and in its range, a single value is exactly a float, a double is finite;
 //   - each number, class and rounding equals a reference reading of the rules
-//     (number_reference.h), independent of conversion/number_reading.cpp;
+//     (number_reference.h), independent of textio/number_reading.cpp;
 //   - the mesh-code parts never fail (two bytes cannot spell an out-of-range number),
 //     the cell codes are the record's single bytes or empty beyond its end, and a cell
 //     is written unless its code is exactly "F".
