@@ -89,7 +89,8 @@ IntegerOutcome reference_integer_answer(std::string_view line) {
       if (hex && c >= 'a' && c <= 'f') digit = c - 'a' + 10;
       if (digit < 0 || digit >= (hex ? 16 : 8)) break;
       digits_value = digits_value * (hex ? 16 : 8) + digit;
-      if (digits_value > 32767) return {true, std::nullopt};  // raised before a second answer is looked for
+      // Raised at once, before a second answer on the line is looked for.
+      if (digits_value > 32767) return {true, std::nullopt};
     }
     value = static_cast<std::int16_t>(digits_value);
   } else {
