@@ -2,6 +2,13 @@
 # prefix (configured as /usr by the Makefile). Its control data: the dependencies that
 # dpkg-shlibdeps finds, and the machine-wide settings store as a conffile, so that dpkg
 # keeps an administrator's change to it.
+# The Debian changelog (packaging/debian/changelog) names the version being packaged.
+file(STRINGS "${PROJECT_SOURCE_DIR}/packaging/debian/changelog" zubrik_changelog_top LIMIT_COUNT 1)
+if(NOT zubrik_changelog_top MATCHES "^zubrik01 \\(${PROJECT_VERSION}\\) ")
+  message(FATAL_ERROR "packaging/debian/changelog starts with \"${zubrik_changelog_top}\": "
+                      "add an entry for version ${PROJECT_VERSION}")
+endif()
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME zubrik01)
 set(CPACK_PACKAGE_VENDOR "Zubrik01 maintainers")
