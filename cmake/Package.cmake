@@ -3,11 +3,15 @@
 # dpkg-shlibdeps finds, and the machine-wide settings store as a conffile, so that dpkg
 # keeps an administrator's change to it.
 
-# The Debian changelog (packaging/debian/changelog) names the version being packaged.
+# The Debian changelog and the manual page name the version being packaged.
 file(STRINGS "${PROJECT_SOURCE_DIR}/packaging/debian/changelog" zubrik_changelog_top LIMIT_COUNT 1)
 if(NOT zubrik_changelog_top MATCHES "^zubrik01 \\(${PROJECT_VERSION}\\) ")
   message(FATAL_ERROR "packaging/debian/changelog starts with \"${zubrik_changelog_top}\": "
                       "add an entry for version ${PROJECT_VERSION}")
+endif()
+file(STRINGS "${PROJECT_SOURCE_DIR}/doc/zubrik01.1" zubrik_manual_title REGEX "^\\.TH ")
+if(NOT zubrik_manual_title MATCHES "\"zubrik01 ${PROJECT_VERSION}\"")
+  message(FATAL_ERROR "doc/zubrik01.1's title line does not name version ${PROJECT_VERSION}")
 endif()
 
 set(CPACK_GENERATOR DEB)

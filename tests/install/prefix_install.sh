@@ -3,7 +3,8 @@
 #   - the install manifest and the staged tree hold nothing outside the prefix;
 #   - the tree moved into place runs, and its report of a missing input shows the
 #     message text (the store under the prefix's etc/xdg names the library's folder),
-#     with no store of the user's and $XDG_CONFIG_DIRS naming none;
+#     with no store of the user's and $XDG_CONFIG_DIRS naming none, and no text when a
+#     store of $XDG_CONFIG_DIRS names another folder (that one comes first);
 #   - cmake --install --prefix elsewhere gives a tree that finds its library as well;
 #   - make uninstall leaves no file and no folder of the program's behind.
 #   prefix_install.sh SOURCE SCRATCH
@@ -49,6 +50,16 @@ report_of_missing_input() {
 mkdir -p "$prefix"
 cp -a "$stage$prefix/." "$prefix/"
 report_of_missing_input "$prefix" installed
+# A store of $XDG_CONFIG_DIRS comes first: one naming a folder without the library wins,
+# and the report has no text.
+mkdir -p "$scratch/home/other-xdg/zubrik01" "$scratch/home/work-other"
+printf '[MessageLibrary]\nFolder = "%s"\n' "$scratch/home" >"$scratch/home/other-xdg/zubrik01/settings.ini"
+(cd "$scratch/home/work-other" && printf 'L03_62M_47\n15\n\n' |
+   HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/home/.config" \
+   XDG_CONFIG_DIRS="$scratch/home/other-xdg" "$prefix/bin/zubrik01") >"$scratch/other.report" 2>&1
+grep -qx "Zubrik01 \[15行\]:エラー\[63\]" "$scratch/other.report" || fail "no report with another store first"
+! grep -q "ファイルが見つかりません" "$scratch/other.report" ||
+  fail "the installation's store was taken before the one of \$XDG_CONFIG_DIRS"
 grep -qx "Folder = \"$prefix/lib/zubrik01\"" "$prefix/etc/xdg/zubrik01/settings.ini" ||
   fail "the store does not name $prefix/lib/zubrik01"
 

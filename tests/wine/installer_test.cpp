@@ -33,6 +33,16 @@ std::optional<std::string> registry_key(const std::string& key) {
   return result.output;
 }
 
+// The user's error record as wintool lists it, with how wintool ended, for the message.
+testing::AssertionResult records_error(int number) {
+  const CommandResult listed = WineDesktop::tool({"registry", "Software\\Zubrik01\\RunTimeError"});
+  if (listed.output.find("CODE dword " + std::to_string(number) + "\n") != std::string::npos)
+    return testing::AssertionSuccess();
+  return testing::AssertionFailure()
+         << "no CODE " << number << " in the error record; wintool " << listed.exit_code << ":\n"
+         << listed.output;
+}
+
 bool ends_with(const std::vector<std::string>& rows, const std::vector<std::string>& tail) {
   return rows.size() >= tail.size() && std::equal(tail.rbegin(), tail.rend(), rows.rbegin());
 }
@@ -71,10 +81,10 @@ TEST(WindowsInstaller, InstallsForEveryUserAndTheUninstallerRemovesAllButTheUser
     EXPECT_TRUE(ends_with(rows, {"L03_62M_47.txt ファイルオープン", "Zubrik01 [15行]:エラー[63]",
                                  "ファイルが見つかりません", "任意のキーを押してください"}))
         << rows.back();
+    EXPECT_TRUE(records_error(63));
     session.keys({"Return"});
     EXPECT_EQ(session.wait_for_exit(), 0);
   }
-  EXPECT_EQ(WineDesktop::error_record()["CODE"], "63");
 
   // The uninstaller starts a copy of itself in the temporary folder and returns at once:
   // wait for that copy to have removed the folder.
@@ -88,7 +98,7 @@ TEST(WindowsInstaller, InstallsForEveryUserAndTheUninstallerRemovesAllButTheUser
   EXPECT_FALSE(registry_key(kLibraryKey));
   EXPECT_FALSE(registry_key(kProductKey));
   EXPECT_FALSE(registry_key(kUninstallKey));
-  EXPECT_EQ(WineDesktop::error_record()["CODE"], "63");  // the user's record stays
+  EXPECT_TRUE(records_error(63));  // the user's record stays
 }
 
 }  // namespace
