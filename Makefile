@@ -1,6 +1,11 @@
 # A thin wrapper around CMake.
-#   make run    build, then start the converter on the bundled sample in a fresh folder
+#   make run    build the program and its message library, then start the converter on
+#               the bundled sample in a fresh folder (needs only a C++20 compiler and CMake)
 #   make test   install missing test tools where possible, build, run every test
+#   make install    the program, message library, manual page and README under PREFIX
+#                   (/usr/local unless given; DESTDIR honoured); make uninstall removes them
+#   make package    the Debian package (CPack), in $(PACKAGE_BUILD)
+#   make windows-installer   the Windows installer (NSIS), in $(BUILD)/windows
 #   make sanitize   every test on a build with the address and undefined-behaviour sanitizers
 #   make windows    the native Windows program, cross-compiled; make test-windows its suite
 #   make fuzz       the fuzz targets, FUZZ_SECONDS each
@@ -10,21 +15,28 @@
 BUILD ?= build
 BENCH_BUILD ?= build-release
 BENCH_ARGS ?=
+CMAKE_ARGS ?=
 GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo Ninja || echo "Unix Makefiles")
 
-.PHONY: all build run test sanitize bench clean windows test-windows
+.PHONY: all build program run test sanitize bench clean windows test-windows \
+  install uninstall package windows-installer
 
 all: build
 
 build:
-	@test -f $(BUILD)/CMakeCache.txt || cmake -S . -B $(BUILD) -G "$(GENERATOR)"
+	@test -f $(BUILD)/CMakeCache.txt || cmake -S . -B $(BUILD) -G "$(GENERATOR)" $(CMAKE_ARGS)
 	cmake --build $(BUILD)
+
+# Only what running needs: the program and its message library.
+program:
+	@test -f $(BUILD)/CMakeCache.txt || cmake -S . -B $(BUILD) -G "$(GENERATOR)" $(CMAKE_ARGS)
+	cmake --build $(BUILD) --target zubrik01 zubrik01msg
 
 # The run's settings store names the built message library, so reports show its texts;
 # error records of these runs land there too, not in the user's own store.
 RUN_SETTINGS := $(CURDIR)/$(BUILD)/run-settings
 
-run: build
+run: program
 	@mkdir -p "$(RUN_SETTINGS)/zubrik01"; \
 	printf '[MessageLibrary]\nFolder = "%s"\n' "$(CURDIR)/$(BUILD)/msglib" > "$(RUN_SETTINGS)/zubrik01/settings.ini"; \
 	folder="run/$$(date +%Y%m%d-%H%M%S)-$$$$"; mkdir -p "$$folder"; \
@@ -37,6 +49,9 @@ test:
 	$(MAKE) build
 	@if command -v $(MINGW_CXX) >/dev/null 2>&1; then $(MAKE) windows; \
 	else echo "no $(MINGW_CXX): the Windows suite will skip"; fi
+	@if command -v $(MINGW_CXX) >/dev/null 2>&1 && command -v makensis >/dev/null 2>&1; then \
+	  $(MAKE) windows-installer; \
+	else echo "no makensis (Debian package nsis): the Windows installer test will skip"; fi
 	cd $(BUILD) && ctest --output-on-failure
 
 # Every test again on a build with AddressSanitizer and UndefinedBehaviorSanitizer.
@@ -61,7 +76,50 @@ test-windows: build windows
 	cd $(BUILD) && ctest --output-on-failure -R windows_suite
 
 clean:
-	rm -rf $(BUILD) build-sanitize $(BENCH_BUILD)
+	rm -rf $(BUILD) build-sanitize $(BENCH_BUILD) $(INSTALL_BUILD) $(PACKAGE_BUILD)
+
+# make install [PREFIX=/usr/local] [DESTDIR=...]: a build tree of its own configured for
+# PREFIX (GNUInstallDirs: /usr gives /etc/xdg and the multiarch lib folder), without the
+# tests and benchmarks; its install_manifest.txt is what make uninstall removes (give it
+# the same DESTDIR).
+PREFIX ?= /usr/local
+INSTALL_BUILD ?= build-install
+INSTALL_CONFIG := -DCMAKE_INSTALL_PREFIX="$(PREFIX)" -DBUILD_TESTING=OFF -DZUBRIK_BUILD_BENCH=OFF
+
+install:
+	@if test -f $(INSTALL_BUILD)/CMakeCache.txt; then \
+	  cmake -S . -B $(INSTALL_BUILD) $(INSTALL_CONFIG) $(CMAKE_ARGS) >/dev/null; \
+	else \
+	  cmake -S . -B $(INSTALL_BUILD) -G "$(GENERATOR)" $(INSTALL_CONFIG) $(CMAKE_ARGS); \
+	fi
+	cmake --build $(INSTALL_BUILD)
+	DESTDIR="$(DESTDIR)" cmake --install $(INSTALL_BUILD)
+
+uninstall:
+	DESTDIR="$(DESTDIR)" cmake -DMANIFEST=$(CURDIR)/$(INSTALL_BUILD)/install_manifest.txt \
+	  -P cmake/Uninstall.cmake
+
+# make package: zubrik01_<version>_amd64.deb in $(PACKAGE_BUILD), for the /usr prefix, with
+# the distribution's hardening flags.
+PACKAGE_BUILD ?= build-package
+PACKAGE_CONFIG := -DCMAKE_INSTALL_PREFIX=/usr -DBUILD_TESTING=OFF -DZUBRIK_BUILD_BENCH=OFF \
+  -DCMAKE_CXX_FLAGS="-D_FORTIFY_SOURCE=2 -fstack-protector-strong" \
+  -DCMAKE_EXE_LINKER_FLAGS="-Wl,-z,relro -Wl,-z,now" -DCMAKE_SHARED_LINKER_FLAGS="-Wl,-z,relro -Wl,-z,now"
+
+package:
+	@if test -f $(PACKAGE_BUILD)/CMakeCache.txt; then \
+	  cmake -S . -B $(PACKAGE_BUILD) $(PACKAGE_CONFIG) >/dev/null; \
+	else \
+	  cmake -S . -B $(PACKAGE_BUILD) -G "$(GENERATOR)" $(PACKAGE_CONFIG); \
+	fi
+	cmake --build $(PACKAGE_BUILD)
+	cd $(PACKAGE_BUILD) && cpack -G DEB
+	@ls $(PACKAGE_BUILD)/*.deb
+
+# make windows-installer: Zubrik01-<version>-setup.exe in $(WINDOWS_BUILD) (makensis, from
+# Debian's nsis package).
+windows-installer: windows
+	cmake --build $(WINDOWS_BUILD) --target windows_installer
 
 # make fuzz   build the libFuzzer targets (clang, AddressSanitizer, UndefinedBehaviorSanitizer)
 #             in build-fuzz and run each for FUZZ_SECONDS on a scratch copy of its seed

@@ -290,7 +290,7 @@ void ProgramSession::put_sample() {
 }
 
 void ProgramSession::start(std::string_view program) {
-  title_ = std::string(program.substr(0, program.rfind('.')));
+  title_ = fs::path(std::string(program)).stem().string();
   const std::string exe = (WineDesktop::windows_build() / std::string(program)).string();
   const std::string log = (work_ / "program.log").string();
   pid_ = fork();

@@ -90,8 +90,9 @@ class ProgramSession {
   std::filesystem::path operator/(std::string_view name) const { return work_ / std::string(name); }
   void put_sample();  // the bundled sample as kBaseName + ".txt"
 
-  // Starts the program (Zubrik01.exe, or another build's file name) and waits for its
-  // window; its title is the file name without ".exe".
+  // Starts the program (Zubrik01.exe, another build's file name, or the full Unix path
+  // of an installed copy) and waits for its window; its title is the file name without
+  // ".exe".
   void start(std::string_view program = "Zubrik01.exe");
   const std::string& title() const { return title_; }
   std::string window_id() const { return window_id_; }

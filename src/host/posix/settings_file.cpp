@@ -3,8 +3,10 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <climits>
 #include <cstdlib>
 
 #include "core/cp932.h"
@@ -63,6 +65,23 @@ bool make_folders(const std::string& file_path) {
 std::string folder_or(const char* variable, const std::string& fallback) {
   const char* value = std::getenv(variable);
   return value != nullptr && value[0] == '/' ? std::string(value) : fallback;
+}
+
+// The installation's own machine-wide folder, <sysconfdir>/xdg, named by the build: a full
+// path, or one relative to the program's folder when it lies inside the install prefix,
+// so that an installed tree finds its store wherever it was installed. Empty: none.
+std::string installed_config_folder() {
+#ifdef ZUBRIK_INSTALLED_CONFIG_FOLDER
+  const std::string_view folder = ZUBRIK_INSTALLED_CONFIG_FOLDER;
+  if (folder.empty() || folder.front() == '/') return std::string(folder);
+  char program[PATH_MAX];
+  const ssize_t length = readlink("/proc/self/exe", program, sizeof program - 1);
+  if (length <= 0) return {};
+  const std::string_view path(program, static_cast<std::size_t>(length));
+  return std::string(path.substr(0, path.rfind('/') + 1)) + std::string(folder);
+#else
+  return {};
+#endif
 }
 
 }  // namespace
@@ -251,6 +270,10 @@ std::vector<std::string> machine_settings_paths() {
       paths.push_back(std::string(folder) + "/" + std::string(kStoreFile));
     if (colon == std::string_view::npos) break;
     folders.remove_prefix(colon + 1);
+  }
+  if (const std::string installed = installed_config_folder(); !installed.empty()) {
+    const std::string path = installed + "/" + std::string(kStoreFile);
+    if (std::find(paths.begin(), paths.end(), path) == paths.end()) paths.push_back(path);
   }
   return paths;
 }

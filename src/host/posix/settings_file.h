@@ -46,7 +46,8 @@ class SettingsFile {
 };
 
 // Where the stores live: $XDG_CONFIG_HOME (else ~/.config) for the user's, each folder
-// of $XDG_CONFIG_DIRS (else /etc/xdg) for the machine's, with "zubrik01/settings.ini".
+// of $XDG_CONFIG_DIRS (else /etc/xdg) for the machine's, then the installation's own
+// <sysconfdir>/xdg, with "zubrik01/settings.ini".
 std::string user_settings_path();
 std::vector<std::string> machine_settings_paths();
 

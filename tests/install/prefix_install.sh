@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# make install into a scratch prefix with DESTDIR, then make uninstall:
+#   - the install manifest and the staged tree hold nothing outside the prefix;
+#   - the tree moved into place runs, and its report of a missing input shows the
+#     message text (the store under the prefix's etc/xdg names the library's folder),
+#     with no store of the user's and $XDG_CONFIG_DIRS naming none, and no text when a
+#     store of $XDG_CONFIG_DIRS names another folder (that one comes first);
+#   - cmake --install --prefix elsewhere gives a tree that finds its library as well;
+#   - make uninstall leaves no file and no folder of the program's behind.
+#   prefix_install.sh SOURCE SCRATCH
+set -u
+source "$(dirname "$0")/scratch_copy.sh"
+source_dir=$1
+scratch=$2
+rm -rf "$scratch/prefix" "$scratch/stage" "$scratch/moved" "$scratch/home"
+[ -d "$scratch/src" ] || copy_source "$source_dir" "$scratch/src"
+cd "$scratch/src" || fail "no scratch copy"
+export LANG=C.UTF-8
+unset LC_ALL
+prefix=$scratch/prefix
+stage=$scratch/stage
+
+make install PREFIX="$prefix" DESTDIR="$stage" >install.log 2>&1 || { cat install.log; fail "make install"; }
+
+manifest=build-install/install_manifest.txt
+[ -s "$manifest" ] || fail "no install manifest"
+outside=$(grep -v "^$prefix/" "$manifest")
+[ -z "$outside" ] || fail "the manifest lists files outside $prefix: $outside"
+staged=$(cd "$stage" && find . -type f | sort | tr '\n' ' ')
+expected=".$prefix/bin/zubrik01 .$prefix/etc/xdg/zubrik01/settings.ini"
+expected+=" .$prefix/lib/zubrik01/libzubrik01msg.so .$prefix/share/doc/zubrik01/README.md"
+expected+=" .$prefix/share/doc/zubrik01/changelog.gz .$prefix/share/doc/zubrik01/copyright"
+expected+=" .$prefix/share/man/man1/zubrik01.1.gz "
+[ "$staged" = "$expected" ] || fail "staged: $staged; expected: $expected"
+[ "$(grep -c "" "$manifest")" -eq 7 ] || fail "the manifest lists $(grep -c "" "$manifest") files, not 7"
+
+# Runs an installed program on a missing input; its transcript in $1.report.
+report_of_missing_input() {
+  mkdir -p "$scratch/home/empty-xdg" "$scratch/home/work-$2"
+  (cd "$scratch/home/work-$2" && printf 'L03_62M_47\n15\n\n' |
+     HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/home/.config" \
+     XDG_CONFIG_DIRS="$scratch/home/empty-xdg" "$1/bin/zubrik01") >"$scratch/$2.report" 2>&1
+  grep -qx "Zubrik01 \[15行\]:エラー\[63\]" "$scratch/$2.report" ||
+    { cat "$scratch/$2.report"; fail "$2: no report of error 63"; }
+  grep -qx "ファイルが見つかりません" "$scratch/$2.report" ||
+    { cat "$scratch/$2.report"; fail "$2: the report has no message text"; }
+}
+
+# What a packager does with the staged tree: put it where it was configured for.
+mkdir -p "$prefix"
+cp -a "$stage$prefix/." "$prefix/"
+report_of_missing_input "$prefix" installed
+# A store of $XDG_CONFIG_DIRS comes first: one naming a folder without the library wins,
+# and the report has no text.
+mkdir -p "$scratch/home/other-xdg/zubrik01" "$scratch/home/work-other"
+printf '[MessageLibrary]\nFolder = "%s"\n' "$scratch/home" >"$scratch/home/other-xdg/zubrik01/settings.ini"
+(cd "$scratch/home/work-other" && printf 'L03_62M_47\n15\n\n' |
+   HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/home/.config" \
+   XDG_CONFIG_DIRS="$scratch/home/other-xdg" "$prefix/bin/zubrik01") >"$scratch/other.report" 2>&1
+grep -qx "Zubrik01 \[15行\]:エラー\[63\]" "$scratch/other.report" || fail "no report with another store first"
+! grep -q "ファイルが見つかりません" "$scratch/other.report" ||
+  fail "the installation's store was taken before the one of \$XDG_CONFIG_DIRS"
+grep -qx "Folder = \"$prefix/lib/zubrik01\"" "$prefix/etc/xdg/zubrik01/settings.ini" ||
+  fail "the store does not name $prefix/lib/zubrik01"
+
+DESTDIR="$stage" make uninstall >uninstall.log 2>&1 || { cat uninstall.log; fail "make uninstall"; }
+left=$(cd "$stage" && find . \( -type f -o -name zubrik01 \) | tr '\n' ' ')
+[ -z "$left" ] || fail "make uninstall left: $left"
+
+# Installed elsewhere than configured, as cmake --install --prefix does.
+cmake --install build-install --prefix "$scratch/moved" >moved.log 2>&1 || { cat moved.log; fail "cmake --install --prefix"; }
+report_of_missing_input "$scratch/moved" moved
+DESTDIR= make uninstall >>uninstall.log 2>&1 || fail "make uninstall of the moved tree"
+left=$(cd "$scratch/moved" && find . \( -type f -o -name zubrik01 \) | tr '\n' ' ')
+[ -z "$left" ] || fail "make uninstall left in the moved tree: $left"
+echo "installed under $prefix with DESTDIR and elsewhere with --prefix; both showed the message text; uninstalled"
