@@ -3,6 +3,7 @@
 #include "console/console_texts.h"
 #include "console/error_report.h"
 #include "console/run_error.h"
+#include "host/cp932.h"
 
 namespace zubrik::console {
 namespace {
@@ -52,7 +53,8 @@ constexpr int kExitCode = 0;  // whichever way the program ends
 }  // namespace
 
 std::string program_file_name(std::string_view path) {
-  const std::size_t separator = path.find_last_of("/\\");
+  // The path is CP932: a trail byte 0x5C ("表" is 0x95 0x5C) is no separator.
+  const std::size_t separator = host::find_last_single_byte(path, "/\\");
   std::string_view name = separator == std::string_view::npos ? path : path.substr(separator + 1);
   const std::size_t dot = name.rfind('.');
   if (dot != std::string_view::npos) name = name.substr(0, dot);
