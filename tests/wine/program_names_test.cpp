@@ -1,6 +1,7 @@
 // Names on the Windows host: the window's title is the file name of the program as it
 // was copied, wherever it lies (a trail byte 0x5C is no path separator; a folder
-// character with no CP932 form changes nothing).
+// character with no CP932 form changes nothing), and a device name answered as the base
+// name is refused at the opening instead of being opened.
 #include "wine_desktop.h"
 
 namespace zubrik::wine {
@@ -9,6 +10,8 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string kBaseNameRow = "ファイル名：(例 L03_62M_47)  ?";
+const std::string kItemCountRow = "土地利用面積集計項目数([  .htm]にて確認必要)?";
+const std::string kWaitRow = "任意のキーを押してください";
 
 TEST(ProgramNames, TheTitleIsTheFileNameOfTheProgramAsCopied) {
   ZUBRIK_NEED_WINE_DESKTOP();
@@ -33,6 +36,31 @@ TEST(ProgramNames, TheTitleIsTheFileNameOfTheProgramAsCopied) {
     EXPECT_EQ(utf8_from_utf16le(bytes_of_hex(title.substr(6))), copy.title) << copy.program;
     session.keys({"alt+F4"});
     EXPECT_EQ(session.wait_for_exit(), 0) << copy.program;
+  }
+}
+
+TEST(ProgramNames, ADeviceNameAsTheBaseNameIsRefusedAtTheOpening) {
+  ZUBRIK_NEED_WINE_DESKTOP();
+  WineDesktop::record_message_library(false);  // the report then has no text row
+  for (const std::string base_name : {"NUL", "sub\\Con"}) {
+    WineDesktop::forget_error_record();
+    ProgramSession session;
+    session.start();
+    session.wait_for_row(kBaseNameRow);
+    session.type(base_name);
+    session.keys({"Return"});
+    session.wait_for_row(kItemCountRow);
+    session.type("15");
+    session.keys({"Return"});
+    const std::vector<std::string> rows = session.wait_for_row(kWaitRow);
+    ASSERT_GE(rows.size(), 3u) << base_name;
+    EXPECT_EQ(std::vector<std::string>(rows.end() - 3, rows.end()),
+              (std::vector<std::string>{base_name + ".txt ファイルオープン",
+                                        "Zubrik01 [15行]:エラー[55]", kWaitRow}))
+        << base_name;
+    EXPECT_EQ(WineDesktop::error_record()["CODE"], "55") << base_name;
+    session.keys({"space"});
+    EXPECT_EQ(session.wait_for_exit(), 0) << base_name;
   }
 }
 
