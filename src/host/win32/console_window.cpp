@@ -159,6 +159,9 @@ LRESULT ConsoleWindow::on_message(UINT message, WPARAM w, LPARAM l) {
     case WM_RBUTTONDBLCLK:
     case WM_XBUTTONDBLCLK: deliver({EventKind::double_click, 0}); return 0;
     case WM_SYSCOMMAND:
+      // F10 or Alt pressed alone (a menu key without a character) would take the keyboard
+      // into the menu; Alt+Space (with its character) and the mouse still open it.
+      if ((w & 0xFFF0) == SC_KEYMENU && l == 0) return 0;
       if (!is_copy_command(static_cast<UINT>(w & 0xFFF0))) break;
       on_copy_command(static_cast<UINT>(w & 0xFFF0));
       return 0;

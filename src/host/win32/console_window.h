@@ -3,7 +3,8 @@
 // opened at the top-left with a client area of exactly 80 x 24 cells and never larger;
 // white on black, painted from the cell model; the 2-pixel caret only while the console
 // waits and the window has the focus; the system menu's "コピー(&Y)" submenu; key
-// messages turned into key codes; double-clicks of any button; close requests.
+// messages turned into key codes (F10 and Alt pressed alone do nothing: no menu mode);
+// double-clicks of any button; close requests.
 //
 // One thread: messages are handled only inside handle_messages (at message checks and
 // while the console waits), so keys typed meanwhile wait in the thread's queue.
