@@ -2,6 +2,7 @@
 
 #include "host/win32/clipboard.h"
 #include "host/win32/code_page.h"
+#include "host/win32/floating_point.h"
 #include "host/win32/key_translation.h"
 #include "host/win32/screen_text.h"
 
@@ -89,10 +90,7 @@ void ConsoleWindow::beep() { MessageBeep(MB_OK); }
 void ConsoleWindow::handle_messages(WindowEvents& events, bool wait) {
   events_ = &events;
   delivered_ = false;
-  while (!pending_.empty()) {
-    deliver(pending_.front());
-    pending_.pop_front();
-  }
+  deliver_pending();
   for (;;) {
     sync_caret();
     MSG message;
@@ -107,6 +105,21 @@ void ConsoleWindow::handle_messages(WindowEvents& events, bool wait) {
   }
   if (closed_) events.window_closed();
   events_ = nullptr;
+  clear_floating_point_flags();
+}
+
+// Keys typed while no message was handled (the program busy just before a report) still
+// wait in the thread's queue: only they are taken, through the usual translation.
+void ConsoleWindow::deliver_typed_keys(WindowEvents& events) {
+  events_ = &events;
+  deliver_pending();
+  MSG message;
+  while (!closed_ && PeekMessageW(&message, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE)) {
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+  events_ = nullptr;
+  clear_floating_point_flags();
 }
 
 // Gone at once; what is still pending for it is handled (and so dropped).
@@ -179,6 +192,13 @@ LRESULT ConsoleWindow::on_message(UINT message, WPARAM w, LPARAM l) {
 }
 
 /* ==== input ==== */
+
+void ConsoleWindow::deliver_pending() {
+  while (!pending_.empty()) {
+    deliver(pending_.front());
+    pending_.pop_front();
+  }
+}
 
 void ConsoleWindow::deliver(Event event) {
   if (events_ == nullptr) {

@@ -7,7 +7,9 @@
 // double-clicks of any button; close requests.
 //
 // One thread: messages are handled only inside handle_messages (at message checks and
-// while the console waits), so keys typed meanwhile wait in the thread's queue.
+// while the console waits), so keys typed meanwhile wait in the thread's queue until
+// then, or until the console empties its key queue, which takes them first. Whatever
+// system code left in the floating-point flags meanwhile is cleared when either is done.
 #pragma once
 
 #include <windows.h>
@@ -34,6 +36,7 @@ class ConsoleWindow final : public HostWindow {
   void invalidate() override;
   void row_finished(std::string_view) override {}
   void handle_messages(WindowEvents& events, bool wait) override;
+  void deliver_typed_keys(WindowEvents& events) override;
   void beep() override;
   void close() override;
 
@@ -50,6 +53,7 @@ class ConsoleWindow final : public HostWindow {
   LRESULT on_message(UINT message, WPARAM w, LPARAM l);
 
   void deliver(Event event);
+  void deliver_pending();
   void on_character(wchar_t character);
   void on_key_down(WPARAM virtual_key);
   void on_copy_command(UINT id);
