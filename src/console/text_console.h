@@ -32,7 +32,11 @@ class TextConsole final : private host::WindowEvents {
   // Waits for any key code or a double-click, handling messages. Throws WindowClosed.
   void wait_for_key();
 
-  void flush_keys() { keys_.flush(); }
+  // Empties the key queue, with the keys the window still holds for it.
+  void flush_keys() {
+    window_.deliver_typed_keys(*this);
+    keys_.flush();
+  }
   bool window_exists() const { return !window_gone_; }
   void beep() { window_.beep(); }
 

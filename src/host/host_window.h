@@ -62,6 +62,11 @@ class HostWindow {
   // entry and a key wait pass true.
   virtual void handle_messages(WindowEvents& events, bool wait) = 0;
 
+  // Delivers the keys already typed that the window has not handed over yet (a window
+  // whose keys wait in a queue of the system's), so that emptying the key queue drops
+  // them too. Nothing else is handled; a window that reads keys only when asked has none.
+  virtual void deliver_typed_keys(WindowEvents&) {}
+
   virtual void beep() = 0;
 
   // Closes the window for good; called once, by the run end.

@@ -1,5 +1,6 @@
 #include "program/message_text.h"
 
+#include "core/cp932.h"
 #include "core/record_names.h"
 
 namespace zubrik::program {
@@ -17,7 +18,10 @@ std::optional<std::string> message_text(host::HostSettings& settings,
   if (!library.is_absolute(folder->text)) return std::nullopt;
 
   std::string path = folder->text;
-  if (path.back() != library.path_separator()) path += library.path_separator();
+  // CP932: a folder ending in "表" (0x95 0x5C) does not end in a backslash.
+  if (!core::ends_with_single_byte(path, library.path_separator())) {
+    path += library.path_separator();
+  }
   path += library.file_name();
   if (path.size() > kMessageBufferSize) return std::nullopt;
   return library.text(path, error_number, kMessageBufferSize);

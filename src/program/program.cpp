@@ -1,5 +1,6 @@
 #include "program/program.h"
 
+#include "core/cp932.h"
 #include "core/error_numbers.h"
 #include "core/program_texts.h"
 #include "core/run_error.h"
@@ -57,7 +58,8 @@ constexpr int kExitCode = 0;  // whichever way the program ends
 }  // namespace
 
 std::string program_file_name(std::string_view path) {
-  const std::size_t separator = path.find_last_of("/\\");
+  // The path is CP932: a trail byte 0x5C ("表" is 0x95 0x5C) is no separator.
+  const std::size_t separator = core::find_last_single_byte(path, "/\\");
   std::string_view name = separator == std::string_view::npos ? path : path.substr(separator + 1);
   const std::size_t dot = name.rfind('.');
   if (dot != std::string_view::npos) name = name.substr(0, dot);

@@ -1,10 +1,14 @@
 // The file system of the fault-trigger test build: as the real one, but the 20th write
 // to a file whose name begins with "fault" is an invalid memory access, so tests can
-// watch the last-resort fault handler at work. Never part of the shipped program.
+// watch the last-resort fault handler at work; and opening a file whose name begins with
+// "slow" first keeps the program busy for 3 s, so tests can type keys while it handles
+// no window messages. Never part of the shipped program.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 
 #ifdef _WIN32
@@ -19,6 +23,7 @@ class FaultTriggerFiles final : public host::HostFiles {
  public:
   bool has_drives() const override { return files_.has_drives(); }
   host::HostResult<host::FileHandle> open_for_reading(std::string_view name) override {
+    if (name.substr(0, 4) == "slow") std::this_thread::sleep_for(std::chrono::seconds(3));
     return files_.open_for_reading(name);
   }
   host::HostResult<host::FileHandle> create_new(std::string_view name) override {

@@ -70,6 +70,16 @@ std::vector<std::string> lines_of(const std::string& text) {
   return lines;
 }
 
+// The whole title, as the pattern xdotool matches names against.
+std::string title_pattern(std::string_view title) {
+  std::string pattern = "^";
+  for (const char c : title) {
+    if (std::string_view(".[]()*+?{}|^$\\").find(c) != std::string_view::npos) pattern += '\\';
+    pattern += c;
+  }
+  return pattern + "$";
+}
+
 std::string missing_tools() {
   std::string missing;
   for (const char* tool : {"Xvfb", "xdotool", "xdpyinfo", "import", "convert", "compare"}) {
@@ -249,6 +259,9 @@ void WineDesktop::record_message_library(bool recorded) {
 
 std::string utf8_from_cp932(std::string_view bytes) { return convert(bytes, "UTF-8", "CP932"); }
 std::string cp932_from_utf8(std::string_view text) { return convert(text, "CP932", "UTF-8"); }
+std::string utf8_from_utf16le(std::string_view bytes) {
+  return convert(bytes, "UTF-8", "UTF-16LE");
+}
 
 std::string bytes_of_hex(std::string_view hex) {
   std::string bytes;
@@ -290,8 +303,15 @@ void ProgramSession::put_sample() {
 }
 
 void ProgramSession::start(std::string_view program) {
-  title_ = fs::path(std::string(program)).stem().string();
-  const std::string exe = (WineDesktop::windows_build() / std::string(program)).string();
+  // A bare name is one of the Windows build's programs; a full path (an installed copy) is
+  // taken as it is.
+  const fs::path path = WineDesktop::windows_build() / std::string(program);
+  start_file(path, path.stem().string());
+}
+
+void ProgramSession::start_file(const fs::path& program, std::string_view title) {
+  title_ = std::string(title);
+  const std::string exe = program.string();
   const std::string log = (work_ / "program.log").string();
   pid_ = fork();
   if (pid_ == 0) {
@@ -307,7 +327,7 @@ void ProgramSession::start(std::string_view program) {
   const auto give_up = std::chrono::steady_clock::now() + kDeadline;
   while (std::chrono::steady_clock::now() < give_up) {
     const std::vector<std::string> found = lines_of(
-        run_command({"xdotool", "search", "--onlyvisible", "--name", "^" + title_ + "$"}, 10s)
+        run_command({"xdotool", "search", "--onlyvisible", "--name", title_pattern(title_)}, 10s)
             .output);
     if (!found.empty()) {
       window_id_ = found.front();
@@ -373,7 +393,7 @@ std::optional<int> ProgramSession::wait_for_exit(std::chrono::seconds deadline) 
 }
 
 bool ProgramSession::window_shown() const {
-  return run_command({"xdotool", "search", "--onlyvisible", "--name", "^" + title_ + "$"}, 10s)
+  return run_command({"xdotool", "search", "--onlyvisible", "--name", title_pattern(title_)}, 10s)
              .exit_code == 0;
 }
 

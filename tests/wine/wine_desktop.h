@@ -73,6 +73,7 @@ class WineDesktop {
 
 std::string utf8_from_cp932(std::string_view bytes);
 std::string cp932_from_utf8(std::string_view text);
+std::string utf8_from_utf16le(std::string_view bytes);
 std::string bytes_of_hex(std::string_view hex);
 std::string file_bytes(const std::filesystem::path& path);
 
@@ -94,6 +95,8 @@ class ProgramSession {
   // of an installed copy) and waits for its window; its title is the file name without
   // ".exe".
   void start(std::string_view program = "Zubrik01.exe");
+  // Starts the program file `program`, wherever it lies, and waits for a window `title`.
+  void start_file(const std::filesystem::path& program, std::string_view title);
   const std::string& title() const { return title_; }
   std::string window_id() const { return window_id_; }
 

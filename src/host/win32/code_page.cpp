@@ -47,4 +47,11 @@ std::optional<std::string> cp932_from_wide(std::wstring_view text) {
   return bytes;
 }
 
+std::string cp932_from_wide_replacing(std::wstring_view text) {
+  std::string bytes;
+  for (const wchar_t& unit : text)
+    bytes += cp932_from_wide(std::wstring_view(&unit, 1)).value_or("?");
+  return bytes;
+}
+
 }  // namespace zubrik::host::win32

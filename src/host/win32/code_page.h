@@ -20,4 +20,7 @@ std::wstring wide_from_cp932_shown(std::string_view bytes);
 // Nothing when a character has no CP932 form.
 std::optional<std::string> cp932_from_wide(std::wstring_view text);
 
+// Each UTF-16 unit with no CP932 form becomes "?", as a typed character does.
+std::string cp932_from_wide_replacing(std::wstring_view text);
+
 }  // namespace zubrik::host::win32

@@ -3,6 +3,7 @@
 #include "core/program_texts.h"
 #include "host/win32/clipboard.h"
 #include "host/win32/code_page.h"
+#include "host/win32/floating_point.h"
 #include "host/win32/key_translation.h"
 #include "host/win32/screen_text.h"
 
@@ -90,10 +91,7 @@ void ConsoleWindow::beep() { MessageBeep(MB_OK); }
 void ConsoleWindow::handle_messages(WindowEvents& events, bool wait) {
   events_ = &events;
   delivered_ = false;
-  while (!pending_.empty()) {
-    deliver(pending_.front());
-    pending_.pop_front();
-  }
+  deliver_pending();
   for (;;) {
     sync_caret();
     MSG message;
@@ -108,6 +106,21 @@ void ConsoleWindow::handle_messages(WindowEvents& events, bool wait) {
   }
   if (closed_) events.window_closed();
   events_ = nullptr;
+  clear_floating_point_flags();
+}
+
+// Keys typed while no message was handled (the program busy just before a report) still
+// wait in the thread's queue: only they are taken, through the usual translation.
+void ConsoleWindow::deliver_typed_keys(WindowEvents& events) {
+  events_ = &events;
+  deliver_pending();
+  MSG message;
+  while (!closed_ && PeekMessageW(&message, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE)) {
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+  events_ = nullptr;
+  clear_floating_point_flags();
 }
 
 // Gone at once; what is still pending for it is handled (and so dropped).
@@ -160,6 +173,9 @@ LRESULT ConsoleWindow::on_message(UINT message, WPARAM w, LPARAM l) {
     case WM_RBUTTONDBLCLK:
     case WM_XBUTTONDBLCLK: deliver({EventKind::double_click, 0}); return 0;
     case WM_SYSCOMMAND:
+      // F10 or Alt pressed alone (a menu key without a character) would take the keyboard
+      // into the menu; Alt+Space (with its character) and the mouse still open it.
+      if ((w & 0xFFF0) == SC_KEYMENU && l == 0) return 0;
       if (!is_copy_command(static_cast<UINT>(w & 0xFFF0))) break;
       on_copy_command(static_cast<UINT>(w & 0xFFF0));
       return 0;
@@ -177,6 +193,13 @@ LRESULT ConsoleWindow::on_message(UINT message, WPARAM w, LPARAM l) {
 }
 
 /* ==== input ==== */
+
+void ConsoleWindow::deliver_pending() {
+  while (!pending_.empty()) {
+    deliver(pending_.front());
+    pending_.pop_front();
+  }
+}
 
 void ConsoleWindow::deliver(Event event) {
   if (events_ == nullptr) {

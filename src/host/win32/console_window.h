@@ -3,10 +3,13 @@
 // opened at the top-left with a client area of exactly 80 x 24 cells and never larger;
 // white on black, painted from the cell model; the 2-pixel caret only while the console
 // waits and the window has the focus; the system menu's "コピー(&Y)" submenu; key
-// messages turned into key codes; double-clicks of any button; close requests.
+// messages turned into key codes (F10 and Alt pressed alone do nothing: no menu mode);
+// double-clicks of any button; close requests.
 //
 // One thread: messages are handled only inside handle_messages (at message checks and
-// while the console waits), so keys typed meanwhile wait in the thread's queue.
+// while the console waits), so keys typed meanwhile wait in the thread's queue until
+// then, or until the console empties its key queue, which takes them first. Whatever
+// system code left in the floating-point flags meanwhile is cleared when either is done.
 #pragma once
 
 #include <windows.h>
@@ -33,6 +36,7 @@ class ConsoleWindow final : public HostWindow {
   void invalidate() override;
   void row_finished(std::string_view) override {}
   void handle_messages(WindowEvents& events, bool wait) override;
+  void deliver_typed_keys(WindowEvents& events) override;
   void beep() override;
   void close() override;
 
@@ -49,6 +53,7 @@ class ConsoleWindow final : public HostWindow {
   LRESULT on_message(UINT message, WPARAM w, LPARAM l);
 
   void deliver(Event event);
+  void deliver_pending();
   void on_character(wchar_t character);
   void on_key_down(WPARAM virtual_key);
   void on_copy_command(UINT id);

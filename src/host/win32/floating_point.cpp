@@ -6,6 +6,7 @@ namespace zubrik::host::win32 {
 namespace {
 
 constexpr std::uint32_t kSseStartState = 0x1F80;  // all exceptions masked, nearest, no flags
+constexpr std::uint32_t kSseFlags = 0x003F;
 
 }  // namespace
 
@@ -23,6 +24,14 @@ void reset_floating_point() {
   std::uint32_t sse = kSseStartState;
   asm volatile("ldmxcsr %0" : : "m"(sse));
   std::feclearexcept(FE_ALL_EXCEPT);
+}
+
+void clear_floating_point_flags() {
+  asm volatile("fnclex");
+  std::uint32_t sse = 0;
+  asm volatile("stmxcsr %0" : "=m"(sse));
+  sse &= ~kSseFlags;
+  asm volatile("ldmxcsr %0" : : "m"(sse));
 }
 
 }  // namespace zubrik::host::win32

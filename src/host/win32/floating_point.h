@@ -11,6 +11,11 @@ namespace zubrik::host::win32 {
 // flag cleared. SSE (doubles): the same rounding, every exception masked and cleared.
 void reset_floating_point();
 
+// Clears every exception flag of both units and leaves their control as it is: flags that
+// system code left set (while window messages were handled) must not reach the
+// conversion's next checked operation.
+void clear_floating_point_flags();
+
 // The x87 control word as it is now, and a way to set it (for tests).
 std::uint16_t x87_control_word();
 void set_x87_control_word(std::uint16_t word);

@@ -44,7 +44,7 @@ std::optional<std::uint8_t> key_code_of_key(unsigned virtual_key, bool shift_hel
 }
 
 std::string key_codes_of_character(wchar_t character) {
-  return cp932_from_wide(std::wstring_view(&character, 1)).value_or("?");
+  return cp932_from_wide_replacing(std::wstring_view(&character, 1));
 }
 
 }  // namespace zubrik::host::win32

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "host/win32/code_page.h"
+#include "host/win32/device_names.h"
 
 namespace zubrik::host::win32 {
 namespace {
@@ -43,11 +44,19 @@ struct Sharing {
 constexpr Sharing kInput{GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING};
 constexpr Sharing kOutput{GENERIC_WRITE, FILE_SHARE_READ, CREATE_NEW};
 
+// Where the system's full name of a device begins ("\\.\NUL").
+constexpr std::wstring_view kDeviceSpace = L"\\\\.\\";
+
 HostResult<FileHandle> open_name(std::string_view name, const Sharing& mode) {
   const std::optional<std::wstring> wide = wide_from_cp932(name);
   if (!wide) return HostResult<FileHandle>::refused(system_error(ERROR_INVALID_NAME));
   const std::optional<std::wstring> full = full_name(*wide);
   if (!full) return HostResult<FileHandle>::refused(last_error());
+  // A device is no file for a channel: refused as an invalid name, whether by the names
+  // Windows reserves or by whatever else the system itself takes for a device.
+  if (is_device_name(*wide) || full->starts_with(kDeviceSpace)) {
+    return HostResult<FileHandle>::refused(system_error(ERROR_INVALID_NAME));
+  }
   const std::optional<std::string> full_bytes = cp932_from_wide(*full);
   if (!full_bytes || full_bytes->size() > kLongestFullName) {
     return HostResult<FileHandle>::refused(system_error(ERROR_BUFFER_OVERFLOW));

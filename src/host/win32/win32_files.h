@@ -2,7 +2,8 @@
 // at an offset, WriteFile behind what was written. Names are CP932 and may begin with a
 // drive letter (the channel table resolves drive numbers first); relative names are taken
 // against the current directory. A refusal carries GetLastError's code as it is, both as
-// the code the error translation table reads and as the host's own code (APIERR).
+// the code the error translation table reads and as the host's own code (APIERR). A name
+// of a device (NUL, CON, COM1, ... in any folder) is refused as an invalid name (123).
 #pragma once
 
 #include "host/host_files.h"

@@ -17,14 +17,15 @@ void Win32Process::suppress_system_error_dialogs() {
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
 }
 
-// In CP932, like every text of the program.
+// In CP932, like every text of the program; a character with no CP932 form (in a folder
+// or the file name) becomes "?", as a typed one does, so the file name stays itself.
 std::string Win32Process::program_path() {
   std::vector<wchar_t> path(MAX_PATH);
   for (;;) {
     const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
     if (length == 0) return "Zubrik01.exe";
     if (length < path.size()) {
-      return cp932_from_wide(std::wstring_view(path.data(), length)).value_or("Zubrik01.exe");
+      return cp932_from_wide_replacing(std::wstring_view(path.data(), length));
     }
     path.resize(path.size() * 2);
   }

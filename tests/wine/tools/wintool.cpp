@@ -3,6 +3,7 @@
 // code page stands between it and the suite.
 //
 //   window TITLE              where the window is: "window L T R B client W H X Y bars V H"
+//   title                     the console window's title: "title HEX" (UTF-16LE bytes)
 //   resize TITLE W H          SetWindowPos to that size, then as "window"
 //   close TITLE               asks the window to close (WM_CLOSE)
 //   type TITLE TEXT           TEXT typed into the window as Unicode key events
@@ -46,6 +47,14 @@ int window(HWND found) {
   std::printf("window %ld %ld %ld %ld client %ld %ld %ld %ld bars %d %d\n", frame.left, frame.top,
               frame.right, frame.bottom, client.right, client.bottom, origin.x, origin.y,
               (style & WS_VSCROLL) != 0 ? 1 : 0, (style & WS_HSCROLL) != 0 ? 1 : 0);
+  return 0;
+}
+
+int title(HWND found) {
+  if (found == nullptr) return 2;
+  wchar_t text[256] = {};
+  const int length = GetWindowTextW(found, text, 256);
+  print_hex("title", text, static_cast<std::size_t>(length) * sizeof(wchar_t));
   return 0;
 }
 
@@ -174,6 +183,7 @@ int wmain(int count, wchar_t** arguments) {
   if (count < 2) return 1;
   const std::wstring command = arguments[1];
   if (command == L"window" && count == 3) return window(find_window(arguments[2]));
+  if (command == L"title" && count == 2) return title(find_window(nullptr));
   if (command == L"resize" && count == 5)
     return resize(find_window(arguments[2]), _wtoi(arguments[3]), _wtoi(arguments[4]));
   if (command == L"close" && count == 3) {
