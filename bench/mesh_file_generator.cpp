@@ -1,8 +1,14 @@
 // Makes land-use subdivided-mesh files of benchmark size: every third-level mesh of one
-// or more first-level meshes (6400 records each), item count 15, laid out and encoded the
-// way such files come (a CP932 header line, CR LF after every line, a final 0x1A).
+// or more first-level meshes (6400 records each), laid out and encoded the way such files
+// come: the national land information's unified text layout (a header line of fixed
+// fields giving the line width and the line count, "M" records with the mesh size, the
+// mesh code, an administrative code, the area fields and their total, the cell codes),
+// CR LF after every line, a final 0x1A.
 //
-//   mesh_file_generator FIRST_LEVEL_MESHES OUTPUT_FILE      (1 to 10 first-level meshes)
+//   mesh_file_generator [--items N] [--from K] FIRST_LEVEL_MESHES OUTPUT_FILE
+//
+// N area items per record (default 15, 1 to 999); the meshes are those of the table below
+// from its K-th row (default 0), so a batch of files can each hold a different one.
 //
 // Synthetic, not survey data, and the same bytes on every run. A coast runs across each
 // first-level mesh with the sea ("F", which the cell layer leaves out) to its south, so
@@ -14,30 +20,28 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
-constexpr int kItemCount = 15;
+constexpr int kDefaultItemCount = 15;
+constexpr int kMostItems = 999;  // the header's line width has four digits
 constexpr int kRecordsPerFirstLevelMesh = 8 * 8 * 10 * 10;  // second-level 8 x 8, third 10 x 10
 
-// Ten first-level meshes around Tokyo Bay (latitude code, longitude code), the first alone
-// for the one-mesh file.
+// First-level meshes around Tokyo Bay and up the Kanto plain (latitude code, longitude
+// code); the first alone makes the one-mesh file.
 struct FirstLevelMesh {
   int latitude_code;
   int longitude_code;
 };
 constexpr FirstLevelMesh kFirstLevelMeshes[] = {{53, 39}, {53, 40}, {54, 39}, {54, 40}, {52, 39},
-                                                {52, 40}, {53, 38}, {54, 38}, {52, 38}, {55, 39}};
-constexpr int kMostFirstLevelMeshes = sizeof kFirstLevelMeshes / sizeof kFirstLevelMeshes[0];
+                                                {52, 40}, {53, 38}, {54, 38}, {52, 38}, {55, 39},
+                                                {55, 40}, {55, 38}, {54, 41}, {53, 41}, {52, 41},
+                                                {55, 41}, {56, 39}, {56, 40}, {56, 38}, {56, 41}};
+constexpr int kFirstLevelMeshCount = sizeof kFirstLevelMeshes / sizeof kFirstLevelMeshes[0];
 
-// "L03-b 土地利用細分メッシュ (ベンチマーク用合成データ) 項目数15"
-constexpr char kHeaderLine[] =
-    "L03-b \x93y\x92n\x97\x98\x97p\x8D\xD7\x95\xAA\x83\x81\x83"
-    "b\x83V\x83\x85 "
-    "(\x83x\x83\x93\x83`\x83}\x81[\x83N\x97p\x8D\x87\x90\xAC\x83"
-    "f\x81[\x83^) "
-    "\x8D\x80\x96\xDA\x90\x94"
-    "15";
+// The header line's agency field: "合成データ" ("synthetic data"), ten bytes of CP932.
+constexpr char kAgency[] = "\x8D\x87\x90\xAC\x83\x66\x81\x5B\x83\x5E";
 
 constexpr char kSea = 'F';
 constexpr char kShore = 'E';
@@ -103,8 +107,20 @@ int cell_area(double latitude) {
   return static_cast<int>(std::lround(north_south * east_west));
 }
 
-std::string record(int latitude_code, int longitude_code, int second_row, int second_column,
-                   int third_row, int third_column, Random& random) {
+// A record for N items is 7N + 125 bytes.
+int line_width(int items) { return 7 * items + 125; }
+
+// Header fields: layer code, agency, data code, data kind (4: mesh data), year, the line
+// width of a record, the number of lines with the header line.
+std::string header_line(int items, long records) {
+  char text[64];
+  std::snprintf(text, sizeof text, "H  %s%-10s%2d%4d%4d%8ld", kAgency, "L03-62M", 4, 1987,
+                line_width(items), records + 1);
+  return text;
+}
+
+std::string record(int items, int latitude_code, int longitude_code, int second_row,
+                   int second_column, int third_row, int third_column, Random& random) {
   char mesh_code[9];
   std::snprintf(mesh_code, sizeof mesh_code, "%02d%02d%d%d%d%d", latitude_code, longitude_code,
                 second_row, second_column, third_row, third_column);
@@ -117,47 +133,85 @@ std::string record(int latitude_code, int longitude_code, int second_row, int se
   }
   const double latitude = latitude_code / 1.5 + second_row / 12.0 + third_row / 120.0;
   const int area = cell_area(latitude);
-  std::array<int, kItemCount> areas{};
-  for (const char code : codes) areas[static_cast<std::size_t>(item_of(code) - 1)] += area;
-
-  std::string text = "13100";  // the municipality code, not used by the conversion
-  text += mesh_code;
-  text += "     ";
-  char field[16];
-  for (const int value : areas) {
-    std::snprintf(field, sizeof field, "%7d", value);
-    text += field;
+  // With fewer items than classes, the last item takes the classes beyond it.
+  std::vector<long> areas(static_cast<std::size_t>(items), 0);
+  for (const char code : codes) {
+    const int item = item_of(code) < items ? item_of(code) : items;
+    areas[static_cast<std::size_t>(item - 1)] += area;
   }
-  text += "      0";  // the spare field
+
+  std::string text = "M   3";  // record code, mesh size 3 (third-level)
+  text += mesh_code;
+  text += "13101";  // the administrative code, not used by the conversion
+  char field[16];
+  long total = 0;
+  for (const long value : areas) {
+    std::snprintf(field, sizeof field, "%7ld", value);
+    text += field;
+    total += value;
+  }
+  std::snprintf(field, sizeof field, "%7ld", total);
+  text += field;
   text += codes;
   return text;
+}
+
+struct Options {
+  int items = kDefaultItemCount;
+  int from = 0;
+  int meshes = 0;
+  const char* output = nullptr;
+};
+
+bool parse(int argc, char** argv, Options& options) {
+  int i = 1;
+  for (; i + 1 < argc && argv[i][0] == '-'; i += 2) {
+    const std::string option = argv[i];
+    if (option == "--items") {
+      options.items = std::atoi(argv[i + 1]);
+    } else if (option == "--from") {
+      options.from = std::atoi(argv[i + 1]);
+    } else {
+      return false;
+    }
+  }
+  if (argc - i != 2) return false;
+  options.meshes = std::atoi(argv[i]);
+  options.output = argv[i + 1];
+  return options.items >= 1 && options.items <= kMostItems && options.from >= 0 &&
+         options.meshes >= 1 && options.from + options.meshes <= kFirstLevelMeshCount;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int meshes = argc == 3 ? std::atoi(argv[1]) : 0;
-  if (meshes < 1 || meshes > kMostFirstLevelMeshes) {
-    std::fprintf(stderr, "usage: %s FIRST_LEVEL_MESHES(1-10) OUTPUT_FILE\n", argv[0]);
+  Options options;
+  if (!parse(argc, argv, options)) {
+    std::fprintf(stderr,
+                 "usage: %s [--items N(1-%d)] [--from K] FIRST_LEVEL_MESHES OUTPUT_FILE\n"
+                 "       (K + FIRST_LEVEL_MESHES at most %d)\n",
+                 argv[0], kMostItems, kFirstLevelMeshCount);
     return 2;
   }
-  std::FILE* out = std::fopen(argv[2], "wb");
+  std::FILE* out = std::fopen(options.output, "wb");
   if (out == nullptr) {
-    std::perror(argv[2]);
+    std::perror(options.output);
     return 1;
   }
   Random random{20240611};
-  std::fputs(kHeaderLine, out);
+  const long expected = static_cast<long>(options.meshes) * kRecordsPerFirstLevelMesh;
+  std::fputs(header_line(options.items, expected).c_str(), out);
   std::fputs("\r\n", out);
   long records = 0;
-  for (int m = 0; m < meshes; ++m) {
+  for (int m = options.from; m < options.from + options.meshes; ++m) {
     const auto [latitude_code, longitude_code] = kFirstLevelMeshes[m];
     for (int second_row = 0; second_row < 8; ++second_row) {
       for (int second_column = 0; second_column < 8; ++second_column) {
         for (int third_row = 0; third_row < 10; ++third_row) {
           for (int third_column = 0; third_column < 10; ++third_column) {
-            const std::string line = record(latitude_code, longitude_code, second_row,
-                                            second_column, third_row, third_column, random);
+            const std::string line =
+                record(options.items, latitude_code, longitude_code, second_row, second_column,
+                       third_row, third_column, random);
             std::fwrite(line.data(), 1, line.size(), out);
             std::fputs("\r\n", out);
             ++records;
@@ -167,8 +221,8 @@ int main(int argc, char** argv) {
     }
   }
   std::fputc(0x1A, out);
-  if (std::fclose(out) != 0 || records != static_cast<long>(meshes) * kRecordsPerFirstLevelMesh) {
-    std::perror(argv[2]);
+  if (std::fclose(out) != 0 || records != expected) {
+    std::perror(options.output);
     return 1;
   }
   return 0;
