@@ -298,6 +298,47 @@ TEST(TerminalPainter, ASmallTerminalShowsThePartHoldingTheCaret) {
   EXPECT_EQ(terminal.row_text(0), std::string(20, ' ') + "<row 0" + std::string(14, ' '));
 }
 
+// After any size change the view starts again from the top-left, moved only as far as
+// the caret needs: a terminal made larger shows all it can, not just the caret's part.
+TEST(TerminalPainter, ASizeChangePlacesTheViewAfreshAndDrawsEverything) {
+  ScreenImage screen = blank_screen();
+  const std::string row_text = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJ";
+  put_text(screen, 0, 0, row_text);
+  put_text(screen, 9, 0, "row 9");
+  screen.caret_shown = true;
+  screen.caret_row = 0;
+  screen.caret_column = 41;
+
+  struct Size {
+    int rows;
+    int columns;
+    std::string first_row;  // what the terminal's first row shows
+    int cursor_column;
+  };
+  const Size sizes[] = {
+      {24, 2, "EF", 1},
+      {24, 31, row_text.substr(11, 31), 30},
+      {24, 1, "EF", 1},  // a terminal of one column still gets the painter's two
+      {10, 80, padded(row_text, 80), 41},
+      {24, 42, row_text.substr(0, 42), 41},
+  };
+  TerminalPainter painter("UTF-8");
+  painter.resize(24, 80);
+  painter.paint(screen);
+  for (const Size& size : sizes) {
+    SCOPED_TRACE(std::to_string(size.rows) + " x " + std::to_string(size.columns));
+    painter.resize(size.rows, size.columns);
+    FakeTerminal terminal(size.rows, std::max(2, size.columns));
+    terminal.take(painter.paint(screen));
+    EXPECT_EQ(terminal.clears, 1);
+    EXPECT_EQ(terminal.rows_drawn, all_rows(size.rows));
+    EXPECT_EQ(terminal.row_text(0), size.first_row);
+    EXPECT_EQ(terminal.cursor_row, 0);
+    EXPECT_EQ(terminal.cursor_column, size.cursor_column);
+    EXPECT_EQ(terminal.cells_past_the_edge, 0);
+  }
+}
+
 TEST(TerminalPainter, WithoutTheCaretTheViewFollowsTheConsoleCursor) {
   TerminalPainter painter("UTF-8");
   painter.resize(10, 40);

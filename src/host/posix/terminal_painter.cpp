@@ -21,9 +21,13 @@ std::string move_to(int row, int column) {
 
 TerminalPainter::TerminalPainter(const char* character_set) : to_locale_(character_set, "CP932") {}
 
+// The view starts again from the top-left, moved only as far as the caret needs, so that
+// a terminal made larger shows as much of the screen as it can hold.
 void TerminalPainter::resize(int rows, int columns) {
   terminal_rows_ = std::max(1, rows);
   terminal_columns_ = std::max(2, columns);
+  top_ = 0;
+  left_ = 0;
   everything_ = true;
 }
 

@@ -22,6 +22,7 @@ class TerminalPainter {
  public:
   explicit TerminalPainter(const char* character_set);
 
+  // A new terminal size: everything is drawn again at the next paint.
   void resize(int rows, int columns);
 
   // The bytes that bring the terminal up to `screen`: every visible row after a resize
