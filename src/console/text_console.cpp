@@ -9,8 +9,26 @@ void TextConsole::show_line(std::string_view text) {
   write("\r\n");
 }
 
+// A double-byte character arrives as its lead byte and then its trail byte. It goes into
+// the queue whole or not at all: a lead byte whose trail byte found the queue full would
+// pair with whatever key comes next, an Enter included.
 void TextConsole::key_code(std::uint8_t code) {
   if (code == kBreakKey) break_flagged_ = true;  // at once, even when the queue is full
+  if (held_lead_byte_) {
+    const std::uint8_t lead = *held_lead_byte_;
+    held_lead_byte_.reset();
+    if (keys_.room() < 2) {
+      window_.beep();
+      return;
+    }
+    keys_.push(lead);
+    keys_.push(code);
+    return;
+  }
+  if (host::is_lead_byte(code)) {
+    held_lead_byte_ = code;
+    return;
+  }
   if (!keys_.push(code)) window_.beep();
 }
 
