@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -350,6 +351,33 @@ TEST(TerminalPainter, WithoutTheCaretTheViewFollowsTheConsoleCursor) {
   EXPECT_FALSE(terminal.cursor_shown);
   EXPECT_EQ(terminal.row_text(0), padded(row_label(14), 40));
   EXPECT_EQ(terminal.row_text(9), padded(row_label(23), 40));
+}
+
+// What is left on the normal screen when the window closes.
+TEST(TerminalPainter, PlainTextHoldsTheRowsUpToTheLastOneThatIsNotBlank) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<int, std::string>> rows;  // CP932 text at column 0
+    std::string text;
+  };
+  std::string blank_rows_and_end;
+  for (int row = 0; row < 23; ++row) blank_rows_and_end += "\r\n";
+  blank_rows_and_end += "end\r\n";
+  const Case cases[] = {
+      {"a blank screen", {}, ""},
+      {"trailing blanks and blank rows at the end go",
+       {{0, "abc  "}, {2, " d"}},
+       "abc\r\n\r\n d\r\n"},
+      {"in the locale's character set", {{0, "\x83\x65\x83\x58\x83\x67 ok"}}, "テスト ok\r\n"},
+      {"unshowable bytes", {{0, std::string("\x1b[2J\x07\x7f\x85\x40x", 9)}}, "?[2J????x\r\n"},
+      {"the last row", {{23, "end"}}, blank_rows_and_end},
+  };
+  for (const Case& c : cases) {
+    ScreenImage screen = blank_screen();
+    for (const auto& [row, text] : c.rows) put_text(screen, row, 0, text);
+    TerminalPainter painter("UTF-8");
+    EXPECT_EQ(painter.plain_text(screen), c.text) << c.name;
+  }
 }
 
 }  // namespace

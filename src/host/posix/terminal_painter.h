@@ -29,6 +29,10 @@ class TerminalPainter {
   // or a move of the visible part, else only the rows that changed.
   std::string paint(const ScreenImage& screen);
 
+  // The screen as plain text, for the normal screen once the window has closed: each row
+  // without its trailing blanks and followed by CR LF, the blank rows at the end left out.
+  std::string plain_text(const ScreenImage& screen);
+
  private:
   void follow_focus(const ScreenImage& screen);
   std::string row_text(const ScreenImage& screen, int row);
