@@ -100,7 +100,10 @@ Parameters parse_parameters(std::string_view text) {
 }  // namespace
 
 TerminalKeyDecoder::TerminalKeyDecoder(const char* character_set)
-    : to_unicode_("UTF-32LE", character_set), to_cp932_("CP932", "UTF-32LE") {}
+    : to_unicode_("UTF-32LE", character_set), to_cp932_("CP932", "UTF-32LE") {
+  sequence_.reserve(kLongestSequence);
+  decoded_.reserve(kLongestSequence);
+}
 
 void TerminalKeyDecoder::feed(std::string_view bytes, TerminalKeySink& sink) {
   for (const char byte : bytes) feed_byte(byte, sink);
@@ -207,12 +210,12 @@ void TerminalKeyDecoder::finish_sequence(TerminalKeySink& sink) {
 }
 
 void TerminalKeyDecoder::decode_sequence(TerminalKeySink& sink) {
-  const std::string sequence = sequence_;
+  decoded_.assign(sequence_);
   end_sequence();
+  const std::string_view sequence = decoded_;
   const bool csi = sequence[1] == '[';
   const char last = sequence.back();
-  const Parameters parameters =
-      parse_parameters(std::string_view(sequence).substr(2, sequence.size() - 3));
+  const Parameters parameters = parse_parameters(sequence.substr(2, sequence.size() - 3));
 
   if (!csi && last == 'M') {
     sink.key_code(kEnter);

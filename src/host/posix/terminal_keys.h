@@ -70,6 +70,7 @@ class TerminalKeyDecoder {
   CodePageConverter to_cp932_;       // UTF-32 to CP932
   std::size_t character_bytes_ = 0;  // of a character not finished yet
   std::string sequence_;             // an escape sequence being read, ESC included
+  std::string decoded_;              // a complete one, while it is decoded
   bool sequence_overlong_ = false;   // longer than the decoder keeps: it gives nothing
   std::size_t mouse_report_bytes_left_ = 0;
 };
