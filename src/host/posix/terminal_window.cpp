@@ -151,7 +151,8 @@ void TerminalWindow::take_signals() {
     // As full-screen programs do: the terminal given back as it was, then the stop.
     restore_terminal();
     stop_program();
-    const PendingSignals meanwhile = take_window_signals();  // the SIGCONT among them
+    // The SIGCONT among them; a size change is taken with the terminal.
+    const PendingSignals meanwhile = take_window_signals();
     pending.interrupt = pending.interrupt || meanwhile.interrupt;
     pending.close = pending.close || meanwhile.close;
     pending.resume = true;

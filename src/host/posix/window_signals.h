@@ -23,7 +23,7 @@ struct PendingSignals {
 // Installs the handlers (once); false when the pipe cannot be made.
 bool catch_window_signals();
 
-// Installs the handlers of SIGTSTP and SIGCONT too (once); after catch_window_signals.
+// Installs the handlers of SIGTSTP and SIGCONT too; after catch_window_signals.
 void catch_stop_signals();
 
 // Stops the program as SIGTSTP's default action does, and returns once it goes on
