@@ -127,7 +127,8 @@ windows-installer: windows
 #             committed; findings and logs stay in the scratch folder build-fuzz/fuzz-run/<target>.
 FUZZ_BUILD := build-fuzz
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS := line_reader_fuzz record_decoder_fuzz answer_field_fuzz coordinate_picture_fuzz
+FUZZ_TARGETS := line_reader_fuzz record_decoder_fuzz answer_field_fuzz coordinate_picture_fuzz \
+  terminal_keys_fuzz
 
 .PHONY: fuzz
 fuzz:
@@ -145,7 +146,7 @@ fuzz:
 	    grep -E '^#[0-9]+[[:space:]]+DONE' "$$scratch/fuzz.log" | tail -n 1; \
 	  else \
 	    found=1; \
-	    grep -E 'ERROR|SUMMARY|^(line reader|record decoder|answer field|coordinate picture):|^artifact_prefix|Test unit written' "$$scratch/fuzz.log"; \
+	    grep -E 'ERROR|SUMMARY|^(line reader|record decoder|answer field|coordinate picture|terminal keys):|^artifact_prefix|Test unit written' "$$scratch/fuzz.log"; \
 	  fi; \
 	  grep -E '^stat::(number_of_executed_units|average_exec_per_sec|new_units_added|peak_rss_mb)' "$$scratch/fuzz.log"; \
 	done; \

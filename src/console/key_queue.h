@@ -24,10 +24,13 @@ class KeyQueue {
   }
 
   bool empty() const { return read_ == write_; }
+  // How many more key codes the queue takes.
+  int room() const { return kSlots - 1 - static_cast<std::uint8_t>(write_ - read_); }
   void flush() { read_ = write_; }
 
  private:
-  std::array<std::uint8_t, 256> slots_{};
+  static constexpr int kSlots = 256;
+  std::array<std::uint8_t, kSlots> slots_{};
   std::uint8_t read_ = 0;  // indices wrap at 256 by their type
   std::uint8_t write_ = 0;
 };

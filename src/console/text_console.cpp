@@ -1,5 +1,6 @@
 #include "console/text_console.h"
 
+#include "core/cp932.h"
 #include "core/key_codes.h"
 #include "core/run_error.h"
 
@@ -13,9 +14,27 @@ void TextConsole::show_line(std::string_view text) {
   write("\r\n");
 }
 
+// A double-byte character arrives as its lead byte and then its trail byte. It goes into
+// the queue whole or not at all: a lead byte whose trail byte found the queue full would
+// pair with whatever key comes next, an Enter included.
 void TextConsole::key_code(std::uint8_t code) {
   // The break key at once, even when the queue is full.
   if (code == core::code_of(core::KeyCode::ctrl_c)) break_flagged_ = true;
+  if (held_lead_byte_) {
+    const std::uint8_t lead = *held_lead_byte_;
+    held_lead_byte_.reset();
+    if (keys_.room() < 2) {
+      window_.beep();
+      return;
+    }
+    keys_.push(lead);
+    keys_.push(code);
+    return;
+  }
+  if (core::is_lead_byte(code)) {
+    held_lead_byte_ = code;
+    return;
+  }
   if (!keys_.push(code)) window_.beep();
 }
 

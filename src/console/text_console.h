@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "console/key_queue.h"
@@ -72,6 +73,7 @@ class TextConsole final : private host::WindowEvents {
   bool break_flagged_ = false;
   bool window_gone_ = false;
   bool double_clicked_ = false;
+  std::optional<std::uint8_t> held_lead_byte_;  // until its trail byte arrives
 };
 
 }  // namespace zubrik::console

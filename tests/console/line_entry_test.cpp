@@ -142,5 +142,36 @@ TEST(KeyQueue, AFullQueueDropsTheKeyWithABeep) {
   EXPECT_EQ(window.beeps, 45);  // 255 keys wait at most
 }
 
+// A double-byte character goes into the key queue whole or not at all: a lead byte whose
+// trail byte found the queue full would pair with the next key, an Enter included.
+TEST(KeyQueue, ADoubleByteCharacterThatFindsTheQueueFullIsDroppedWhole) {
+  struct Case {
+    const char* name;
+    std::string ahead;  // typed while the run computes
+    std::string entry;
+    int beeps;
+  };
+  const std::string ignored_keys(254, '\x01');  // Ctrl+A: ignored by the entry
+  const Case cases[] = {
+      {"the trail byte finds it full", ignored_keys + kKa, "", 1},
+      {"the lead byte finds it full", ignored_keys + "x" + kKa, "x", 1},
+      {"room for both", std::string(253, '\x01') + kKa, kKa, 0},
+  };
+  for (const Case& c : cases) {
+    ScriptWindow window("\r");
+    window.type_ahead(c.ahead);
+    TextConsole console(window);
+    console.step_end();
+    std::string entry;
+    try {
+      entry = take_line_entry(console);
+    } catch (const WindowClosed&) {
+      entry = "(no Enter reached the entry)";
+    }
+    EXPECT_EQ(entry, c.entry) << c.name;
+    EXPECT_EQ(window.beeps, c.beeps) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace zubrik::console

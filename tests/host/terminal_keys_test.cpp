@@ -70,6 +70,36 @@ const KeyCase kKeyCases[] = {
     {"Home 7~", kEsc + "[7~", {11}},
     {"Shift+Home", kEsc + "[1;2H", {12}},
     {"Ctrl+Home", kEsc + "[1;5H", {11}},
+    // Any Home with Shift held is Shift+Home: the modifier is 1 + a bit set, Shift its 1.
+    {"Alt+Home", kEsc + "[1;3H", {11}},
+    {"Alt+Shift+Home", kEsc + "[1;4H", {12}},
+    {"Ctrl+Shift+Home", kEsc + "[1;6H", {12}},
+    {"Ctrl+Alt+Shift+Home", kEsc + "[1;8H", {12}},
+    {"Meta+Shift+Home", kEsc + "[1;10H", {12}},
+    {"Meta+Home", kEsc + "[1;9H", {11}},
+    {"Shift+Home in application mode", kEsc + "O2H", {12}},
+    {"Shift+Home of the VT220 form", kEsc + "[1;2~", {12}},
+    {"Ctrl+Shift+Home of the VT220 form", kEsc + "[7;6~", {12}},
+    {"Ctrl+Home of the VT220 form", kEsc + "[1;5~", {11}},
+    // rxvt: Shift ends the VT220 form with $, Ctrl with ^, both with @; Shift+arrows
+    // with a small letter after CSI, Ctrl+arrows after SS3.
+    {"rxvt Shift+Home", kEsc + "[7$", {12}},
+    {"rxvt Ctrl+Home", kEsc + "[7^", {11}},
+    {"rxvt Ctrl+Shift+Home", kEsc + "[7@", {12}},
+    {"rxvt Shift+End", kEsc + "[8$", {21}},
+    {"rxvt Shift+Insert", kEsc + "[2$", {18}},
+    {"rxvt Shift+Delete", kEsc + "[3$", {4}},
+    {"rxvt Ctrl+Page Up", kEsc + "[5^", {19}},
+    {"rxvt Shift+Page Down", kEsc + "[6$", {20}},
+    {"rxvt Shift+F1", kEsc + "[23$", {}},
+    {"rxvt Ctrl+F5", kEsc + "[15^", {}},
+    {"rxvt Shift+Up", kEsc + "[a", {30}},
+    {"rxvt Shift+Down", kEsc + "[b", {31}},
+    {"rxvt Shift+Right", kEsc + "[c", {28}},
+    {"rxvt Shift+Left", kEsc + "[d", {29}},
+    {"rxvt Ctrl+Up", kEsc + "Oa", {30}},
+    {"rxvt Ctrl+Left", kEsc + "Od", {29}},
+    {"rxvt Shift+Home and a letter", kEsc + "[7$x", {12, 'x'}},
     {"End CSI", kEsc + "[F", {21}},
     {"End SS3", kEsc + "OF", {21}},
     {"End 4~", kEsc + "[4~", {21}},
@@ -96,6 +126,18 @@ const KeyCase kKeyCases[] = {
     {"F1 of the Linux console", kEsc + "[[A", {}},
     {"F5 of the Linux console", kEsc + "[[E", {}},
     {"Shift+Tab", kEsc + "[Z", {}},
+    {"Shift+F1 of the older SS3 form", kEsc + "O2P", {}},
+    {"Ctrl+Up of the older SS3 form", kEsc + "O5A", {30}},
+    // However long a sequence runs, none of its bytes is typed.
+    {"a sequence longer than the decoder keeps", kEsc + "[" + std::string(40, '9') + "~A", {'A'}},
+    {"an arrow with an overlong parameter", kEsc + "[1;" + std::string(60, '5') + "A", {}},
+    {"a mouse report of more than 32 bytes",
+     kEsc + "[<0;" + std::string(30, '1') + ";" + std::string(30, '2') + "m",
+     {}},
+    // A byte that cannot be part of a sequence ends it unfinished and counts on its own.
+    {"Esc inside a sequence starts a new one", kEsc + "[1;" + kEsc + "[A", {30}},
+    {"Enter inside a sequence", kEsc + "[1;\r", {13}},
+    {"a character inside a sequence", kEsc + "[1テ", {0x83, 0x65}},
     {"CSI M is no Enter: it starts a mouse report", kEsc + "[M" + " !!", {kPress}},
     {"an older mouse report's release", kEsc + "[M" + "#!!", {}},
     {"an older mouse report's wheel", kEsc + "[M" + "`!!", {}},
@@ -115,8 +157,13 @@ const KeyCase kKeyCases[] = {
     {"printable ASCII", "a Z~", {'a', ' ', 'Z', '~'}},
     // Esc: a second ESC shows that the first one stood alone.
     {"Esc before a sequence", kEsc + kEsc + "[A", {27, 30}},
-    {"Alt+x", kEsc + "x", {}},
-    {"Alt+x and a letter", kEsc + "xa", {'a'}},
+    // Esc and a key typed at once: the terminal cannot tell them from Alt and the key, and
+    // gives the key after the Esc.
+    {"Esc and a letter", kEsc + "x", {27, 'x'}},
+    {"Esc and two letters", kEsc + "xa", {27, 'x', 'a'}},
+    {"Esc and Enter", kEsc + "\r", {27, 13}},
+    {"Esc and Backspace", kEsc + "\x7f", {27, 8}},
+    {"Esc and a character", kEsc + "テ", {27, 0x83, 0x65}},
     {"keys around a sequence", "a" + kEsc + "[Cb", {'a', 28, 'b'}},
     // Mouse reports (SGR): a press of any button counts, nothing else does.
     {"left press", kEsc + "[<0;10;5M", {kPress}},
@@ -137,6 +184,18 @@ const KeyCase kKeyCases[] = {
     {"letter with no CP932 form", "é", {kRefused}},
     {"typing goes on after a refusal", "😀a", {kRefused, 'a'}},
     {"a byte that starts no UTF-8 character", "\xffz", {kRefused, 'z'}},
+    {"a continuation byte alone",
+     "a\x80"
+     "b",
+     {'a', kRefused, 'b'}},
+    // A character left unfinished is refused as soon as a byte shows that it ends there,
+    // and that byte counts on its own.
+    {"an unfinished character and Enter", "A\xe5\x9c\r", {'A', kRefused, 13}},
+    {"an unfinished character and a letter", "\xe3\x81z", {kRefused, 'z'}},
+    {"an unfinished character and a character", "\xe3\x81テ", {kRefused, 0x83, 0x65}},
+    {"an unfinished character and a sequence", "\xe3" + kEsc + "[D", {kRefused, 29}},
+    {"an unfinished character and an invalid byte", "\xe3\xff", {kRefused, kRefused}},
+    {"a character with no CP932 form and Enter", "Aé\r", {'A', kRefused, 13}},
 };
 
 Outcome decode(const std::vector<std::string>& pieces) {

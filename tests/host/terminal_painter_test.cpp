@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -298,6 +299,47 @@ TEST(TerminalPainter, ASmallTerminalShowsThePartHoldingTheCaret) {
   EXPECT_EQ(terminal.row_text(0), std::string(20, ' ') + "<row 0" + std::string(14, ' '));
 }
 
+// After any size change the view starts again from the top-left, moved only as far as
+// the caret needs: a terminal made larger shows all it can, not just the caret's part.
+TEST(TerminalPainter, ASizeChangePlacesTheViewAfreshAndDrawsEverything) {
+  ScreenImage screen = blank_screen();
+  const std::string row_text = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJ";
+  put_text(screen, 0, 0, row_text);
+  put_text(screen, 9, 0, "row 9");
+  screen.caret_shown = true;
+  screen.caret_row = 0;
+  screen.caret_column = 41;
+
+  struct Size {
+    int rows;
+    int columns;
+    std::string first_row;  // what the terminal's first row shows
+    int cursor_column;
+  };
+  const Size sizes[] = {
+      {24, 2, "EF", 1},
+      {24, 31, row_text.substr(11, 31), 30},
+      {24, 1, "EF", 1},  // a terminal of one column still gets the painter's two
+      {10, 80, padded(row_text, 80), 41},
+      {24, 42, row_text.substr(0, 42), 41},
+  };
+  TerminalPainter painter("UTF-8");
+  painter.resize(24, 80);
+  painter.paint(screen);
+  for (const Size& size : sizes) {
+    SCOPED_TRACE(std::to_string(size.rows) + " x " + std::to_string(size.columns));
+    painter.resize(size.rows, size.columns);
+    FakeTerminal terminal(size.rows, std::max(2, size.columns));
+    terminal.take(painter.paint(screen));
+    EXPECT_EQ(terminal.clears, 1);
+    EXPECT_EQ(terminal.rows_drawn, all_rows(size.rows));
+    EXPECT_EQ(terminal.row_text(0), size.first_row);
+    EXPECT_EQ(terminal.cursor_row, 0);
+    EXPECT_EQ(terminal.cursor_column, size.cursor_column);
+    EXPECT_EQ(terminal.cells_past_the_edge, 0);
+  }
+}
+
 TEST(TerminalPainter, WithoutTheCaretTheViewFollowsTheConsoleCursor) {
   TerminalPainter painter("UTF-8");
   painter.resize(10, 40);
@@ -309,6 +351,33 @@ TEST(TerminalPainter, WithoutTheCaretTheViewFollowsTheConsoleCursor) {
   EXPECT_FALSE(terminal.cursor_shown);
   EXPECT_EQ(terminal.row_text(0), padded(row_label(14), 40));
   EXPECT_EQ(terminal.row_text(9), padded(row_label(23), 40));
+}
+
+// What is left on the normal screen when the window closes.
+TEST(TerminalPainter, PlainTextHoldsTheRowsUpToTheLastOneThatIsNotBlank) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<int, std::string>> rows;  // CP932 text at column 0
+    std::string text;
+  };
+  std::string blank_rows_and_end;
+  for (int row = 0; row < 23; ++row) blank_rows_and_end += "\r\n";
+  blank_rows_and_end += "end\r\n";
+  const Case cases[] = {
+      {"a blank screen", {}, ""},
+      {"trailing blanks and blank rows at the end go",
+       {{0, "abc  "}, {2, " d"}},
+       "abc\r\n\r\n d\r\n"},
+      {"in the locale's character set", {{0, "\x83\x65\x83\x58\x83\x67 ok"}}, "テスト ok\r\n"},
+      {"unshowable bytes", {{0, std::string("\x1b[2J\x07\x7f\x85\x40x", 9)}}, "?[2J????x\r\n"},
+      {"the last row", {{23, "end"}}, blank_rows_and_end},
+  };
+  for (const Case& c : cases) {
+    ScreenImage screen = blank_screen();
+    for (const auto& [row, text] : c.rows) put_text(screen, row, 0, text);
+    TerminalPainter painter("UTF-8");
+    EXPECT_EQ(painter.plain_text(screen), c.text) << c.name;
+  }
 }
 
 }  // namespace

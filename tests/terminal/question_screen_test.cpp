@@ -163,5 +163,29 @@ TEST_F(SmallTerminal, keeps_the_cursor_in_view_and_shows_whole_rows_when_made_la
   ASSERT_TRUE(session.wait_for_row(1, kItemCountPrompt));
 }
 
+// Made very narrow and then wider, the terminal shows all the new width holds around the
+// cursor, not only the cells that were in view at the narrow width.
+TEST_F(SmallTerminal, shows_all_it_can_again_after_being_made_narrow_and_wider) {
+  TerminalSession session;
+  session.start();
+  ASSERT_TRUE(session.wait_for_cursor(kBaseNameAnswerColumn, 0));
+  session.type(kBaseName);
+  const int caret = kBaseNameAnswerColumn + static_cast<int>(kBaseName.size());
+  ASSERT_TRUE(session.wait_for_cursor(caret, 0));
+
+  session.resize(2, 24);
+  ASSERT_TRUE(session.wait_for_cursor(1, 0));
+  session.resize(31, 24);
+  // Columns 11 to 41 of the console: the cut half of "：", then the prompt's end and
+  // the answer, the cursor in the last column.
+  ASSERT_TRUE(session.wait_for_row(0, " (例 L03_62M_47)  ? L03_62M_47"));
+  ASSERT_TRUE(session.wait_for_cursor(30, 0));
+
+  session.send_keys({"Enter"});
+  session.resize(80, 24);
+  ASSERT_TRUE(session.wait_for_row(0, std::string(kBaseNamePrompt) + " " + std::string(kBaseName)));
+  ASSERT_TRUE(session.wait_for_row(1, kItemCountPrompt));
+}
+
 }  // namespace
 }  // namespace zubrik::terminal

@@ -182,5 +182,51 @@ TEST_F(RunEnd, after_an_error_report_gives_the_terminal_back_as_it_was) {
   EXPECT_EQ(output_files(session), std::vector<std::string>{});
 }
 
+/* ==== the last screen, left on the normal screen ==== */
+
+struct LastScreenCase {
+  std::string name;
+  bool input_file;      // without it the run ends with an error report
+  std::string waiting;  // the text of the last row while the run waits
+  std::string key;      // the key that ends the run
+};
+
+std::ostream& operator<<(std::ostream& out, const LastScreenCase& test) { return out << test.name; }
+
+class LastScreen : public TerminalTestWithCases<LastScreenCase> {};
+
+// The console's rows as they were at the end, trailing blanks and the blank rows after
+// them gone, stay readable where the program was started, before what comes after it.
+TEST_P(LastScreen, stays_on_the_normal_screen_after_the_program) {
+  const LastScreenCase& test = GetParam();
+  TerminalSession session;
+  if (test.input_file) session.put_sample();
+  session.start();
+  go_to(session, Question::item_count);
+  session.type(kItemCount);
+  session.send_keys({"Enter"});
+  ASSERT_TRUE(session.wait_for_text(test.waiting));
+  std::vector<std::string> last_rows = session.screen();
+  while (!last_rows.empty() && last_rows.back().empty()) last_rows.pop_back();
+  ASSERT_GE(last_rows.size(), 5u);
+
+  session.send_keys({test.key});
+  EXPECT_EQ(session.wait_for_exit(), 0);
+  expect_terminal_restored(session);
+  ASSERT_TRUE(session.wait_for_text("exit code 0"));
+  std::vector<std::string> expected = last_rows;
+  expected.push_back("exit code 0");
+  std::vector<std::string> shown = session.screen();
+  shown.resize(expected.size());
+  EXPECT_EQ(shown, expected) << session.screen_dump();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, LastScreen,
+    ::testing::Values(LastScreenCase{"after_the_closing_prompt", true, std::string(kClosingPrompt),
+                                     "Enter"},
+                      LastScreenCase{"after_an_error_report", false, std::string(kWaitLine), "x"}),
+    [](const ::testing::TestParamInfo<LastScreenCase>& info) { return info.param.name; });
+
 }  // namespace
 }  // namespace zubrik::terminal

@@ -215,30 +215,55 @@ std::string TerminalSession::tmux(const std::vector<std::string>& arguments) {
   return run_command(command).output;
 }
 
-void TerminalSession::start(int columns, int rows) {
+std::string TerminalSession::program_environment() const {
+  const std::string home = home_.string();
+  return "HOME=" + shell_quoted(home) + " XDG_CONFIG_HOME=" + shell_quoted(home + "/.config") +
+         " XDG_CONFIG_DIRS=" + shell_quoted(home + "/xdg") + " LANG=C.UTF-8 LC_ALL=C.UTF-8";
+}
+
+std::string TerminalSession::program_command() const {
+  return "sh -c 'echo $$ > \"$1\"; exec \"$0\"' " + shell_quoted(ZUBRIK_BINARY) + " " +
+         shell_quoted((root_ / "program.pid").string());
+}
+
+void TerminalSession::start_pane(int columns, int rows, const std::string& script) {
   // No status line: the pane is the whole window, so a resize reaches the program as is.
   write_file_bytes(root_ / "tmux.conf", "set -g status off\nset -g default-terminal screen\n");
-  const std::string root = shell_quoted(root_.string());
-  const std::string home = home_.string();
-  std::string script;
-  script += "cd " + shell_quoted(work_.string()) + " || exit 1\n";
-  script += "stty -a > " + root + "/mode_before\n";
-  script += "HOME=" + shell_quoted(home) + " XDG_CONFIG_HOME=" + shell_quoted(home + "/.config") +
-            " XDG_CONFIG_DIRS=" + shell_quoted(home + "/xdg") +
-            " LANG=C.UTF-8 LC_ALL=C.UTF-8 sh -c 'echo $$ > \"$1\"; exec \"$0\"' " +
-            shell_quoted(ZUBRIK_BINARY) + " " + root + "/program.pid\n";
-  script += "code=$?\n";
-  script += "stty -a > " + root + "/mode_after\n";
-  script += "echo $code > " + root + "/exit_code.part && mv " + root + "/exit_code.part " + root +
-            "/exit_code\n";
-  script += "echo \"exit code $code\"\n";
-  script += "exec sleep 600\n";
   write_file_bytes(root_ / "session.sh", script);
   started_ = true;
   const std::string output =
       tmux({"new-session", "-d", "-s", kSessionName, "-x", std::to_string(columns), "-y",
             std::to_string(rows), "sh " + (root_ / "session.sh").string()});
   if (!output.empty()) ADD_FAILURE() << "tmux new-session said: " << output;
+}
+
+void TerminalSession::start(int columns, int rows) {
+  const std::string root = shell_quoted(root_.string());
+  std::string script;
+  script += "cd " + shell_quoted(work_.string()) + " || exit 1\n";
+  script += "stty -a > " + root + "/mode_before\n";
+  script += program_environment() + " " + program_command() + "\n";
+  script += "code=$?\n";
+  script += "stty -a > " + root + "/mode_after\n";
+  script += "echo $code > " + root + "/exit_code.part && mv " + root + "/exit_code.part " + root +
+            "/exit_code\n";
+  script += "echo \"exit code $code\"\n";
+  script += "exec sleep 600\n";
+  start_pane(columns, rows, script);
+}
+
+void TerminalSession::start_shell(int columns, int rows) {
+  std::string script;
+  script += "cd " + shell_quoted(work_.string()) + " || exit 1\n";
+  script += "export " + program_environment() +
+            " HISTFILE=/dev/null PS1=" + shell_quoted(std::string(kShellPrompt) + " ") + "\n";
+  script += "exec bash --norc --noprofile -i\n";
+  start_pane(columns, rows, script);
+}
+
+void TerminalSession::start_program_in_shell() {
+  type(program_command());
+  send_keys({"Enter"});
 }
 
 std::vector<std::string> TerminalSession::screen() {
@@ -363,6 +388,10 @@ std::string TerminalSession::terminal_mode_before() const {
 
 std::string TerminalSession::terminal_mode_after() const {
   return read_text_file(root_ / "mode_after");
+}
+
+std::string TerminalSession::terminal_mode(std::string_view noted) const {
+  return read_text_file(root_ / std::string(noted));
 }
 
 /* ==== shared checks ==== */

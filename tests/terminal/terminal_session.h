@@ -30,6 +30,7 @@ inline constexpr std::string_view kItemCountPrompt =
 inline constexpr std::string_view kClosingPrompt = "処理終了 ?";
 inline constexpr std::string_view kProcessing = "ファイル処理中";
 inline constexpr std::string_view kWaitLine = "任意のキーを押してください";
+inline constexpr std::string_view kShellPrompt = "shell>";
 // The terminal columns a prompt and its "? " take: double-width characters count two.
 inline constexpr int kBaseNameAnswerColumn = 31;
 inline constexpr int kClosingAnswerColumn = 11;
@@ -82,6 +83,12 @@ class TerminalSession {
   // Starts the program in a pane of the given size.
   void start(int columns = 80, int rows = 24);
 
+  // Starts an interactive bash with job control in the pane instead, its prompt
+  // kShellPrompt, in work() with the program's environment; start_program_in_shell()
+  // then types the command that runs the program as a job of it.
+  void start_shell(int columns = 80, int rows = 24);
+  void start_program_in_shell();
+
   // --- Looking ---------------------------------------------------------------------
   std::vector<std::string> screen();
   Cursor cursor();
@@ -106,9 +113,14 @@ class TerminalSession {
   // --- Afterwards --------------------------------------------------------------------
   std::string terminal_mode_before() const;
   std::string terminal_mode_after() const;
+  // A file of stty -a output that a shell command wrote in the session folder.
+  std::string terminal_mode(std::string_view noted) const;
 
  private:
   std::string tmux(const std::vector<std::string>& arguments);
+  void start_pane(int columns, int rows, const std::string& script);
+  std::string program_environment() const;  // shell assignments
+  std::string program_command() const;      // notes its process id, then runs the program
   std::filesystem::path root_;
   std::filesystem::path work_;
   std::filesystem::path home_;

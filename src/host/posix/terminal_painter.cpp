@@ -23,9 +23,13 @@ std::string move_to(int row, int column) {
 
 TerminalPainter::TerminalPainter(const char* character_set) : to_locale_(character_set, "CP932") {}
 
+// The view starts again from the top-left, moved only as far as the caret needs, so that
+// a terminal made larger shows as much of the screen as it can hold.
 void TerminalPainter::resize(int rows, int columns) {
   terminal_rows_ = std::max(1, rows);
   terminal_columns_ = std::max(2, columns);
+  top_ = 0;
+  left_ = 0;
   everything_ = true;
 }
 
@@ -103,6 +107,29 @@ std::string TerminalPainter::paint(const ScreenImage& screen) {
     out += kShowCursor;
   }
   return out;
+}
+
+std::string TerminalPainter::plain_text(const ScreenImage& screen) {
+  const auto row_bytes = [&](int row) {
+    std::string_view bytes(
+        reinterpret_cast<const char*>(screen.bytes.data()) + row * ScreenImage::kColumns,
+        ScreenImage::kColumns);
+    const std::size_t end = bytes.find_last_not_of(' ');
+    return end == std::string_view::npos ? std::string_view() : bytes.substr(0, end + 1);
+  };
+  int rows = ScreenImage::kRows;
+  while (rows > 0 && row_bytes(rows - 1).empty()) --rows;
+  std::string text;
+  for (int row = 0; row < rows; ++row) {
+    std::string bytes(row_bytes(row));
+    for (char& byte : bytes) {
+      const auto code = static_cast<std::uint8_t>(byte);
+      if (code < 0x20 || code == 0x7F) byte = kUnshowable;
+    }
+    text += to_locale_.convert_replacing(bytes, kUnshowable);
+    text += "\r\n";
+  }
+  return text;
 }
 
 }  // namespace zubrik::host::posix

@@ -22,11 +22,16 @@ class TerminalPainter {
  public:
   explicit TerminalPainter(const char* character_set);
 
+  // A new terminal size: everything is drawn again at the next paint.
   void resize(int rows, int columns);
 
   // The bytes that bring the terminal up to `screen`: every visible row after a resize
   // or a move of the visible part, else only the rows that changed.
   std::string paint(const ScreenImage& screen);
+
+  // The screen as plain text, for the normal screen once the window has closed: each row
+  // without its trailing blanks and followed by CR LF, the blank rows at the end left out.
+  std::string plain_text(const ScreenImage& screen);
 
  private:
   void follow_focus(const ScreenImage& screen);

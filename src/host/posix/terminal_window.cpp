@@ -71,23 +71,37 @@ std::unique_ptr<TerminalWindow> TerminalWindow::open(int input, int output,
   raw.c_lflag &= ~(ECHO | ICANON | IEXTEN | ISIG);  // no echo, no lines, Ctrl+C as a byte
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
-  if (tcsetattr(input, TCSAFLUSH, &raw) != 0) return nullptr;
-  saved.active = 1;
+
+  std::unique_ptr<TerminalWindow> window(new TerminalWindow(input, output, raw, title));
   static const bool restored_at_exit = std::atexit(restore_terminal) == 0;
   (void)restored_at_exit;
-
-  std::unique_ptr<TerminalWindow> window(new TerminalWindow(input, output));
-  window->write_all(kEnterTerminal);
-  window->write_all("\x1b]0;" + title + "\x07");
-  window->take_size();
+  if (!window->take_terminal(TCSAFLUSH)) return nullptr;
+  catch_stop_signals();
   return window;
 }
 
-TerminalWindow::TerminalWindow(int input, int output)
+TerminalWindow::TerminalWindow(int input, int output, const termios& raw_mode,
+                               const std::string& title)
     : input_(input),
       output_(output),
+      raw_mode_(raw_mode),
+      title_(title),
       decoder_(locale_character_set()),
       painter_(locale_character_set()) {}
+
+// Raw mode, the alternate screen, mouse reports and the title; everything is drawn anew
+// at the next repaint. `when`: how tcsetattr(3) treats what is waiting to be read.
+bool TerminalWindow::take_terminal(int when) {
+  while (tcsetattr(input_, when, &raw_mode_) != 0) {
+    // A program continued in the background is stopped by SIGTTOU here until fg.
+    if (errno != EINTR) return false;
+  }
+  saved.active = 1;
+  write_all(kEnterTerminal);
+  write_all("\x1b]0;" + title_ + "\x07");
+  take_size();
+  return true;
+}
 
 TerminalWindow::~TerminalWindow() { restore_terminal(); }
 
@@ -102,7 +116,7 @@ void TerminalWindow::take_size() {
 void TerminalWindow::write_all(std::string_view bytes) { posix::write_all(output_, bytes); }
 
 void TerminalWindow::repaint() {
-  if (!dirty_ || screen_ == nullptr || closed_) return;
+  if (!dirty_ || screen_ == nullptr || closed_ || !saved.active) return;
   dirty_ = false;
   write_all(painter_.paint(*screen_));
 }
@@ -126,7 +140,20 @@ void TerminalWindow::mouse_press() {
 }
 
 void TerminalWindow::take_signals() {
-  const PendingSignals pending = take_window_signals();
+  PendingSignals pending = take_window_signals();
+  if (pending.stop && !closed_) {
+    // As full-screen programs do: the terminal given back as it was, then the stop.
+    restore_terminal();
+    stop_program();
+    // The SIGCONT among them; a size change is taken with the terminal.
+    const PendingSignals meanwhile = take_window_signals();
+    pending.interrupt = pending.interrupt || meanwhile.interrupt;
+    pending.close = pending.close || meanwhile.close;
+    pending.resume = true;
+  }
+  // After a stop, SIGSTOP's too that gave no sign before, the shell has had the terminal:
+  // take it again and draw everything.
+  if (pending.resume && !closed_) take_terminal(TCSADRAIN);
   if (pending.resize) take_size();
   if (pending.interrupt) key_code(core::code_of(core::KeyCode::ctrl_c));
   if (pending.close) closed_ = true;
@@ -174,9 +201,13 @@ void TerminalWindow::handle_messages(WindowEvents& events, bool wait) {
   events_ = nullptr;
 }
 
+// The terminal given back, and the console's last rows written on the normal screen, so
+// that the result or the report can still be read and copied there.
 void TerminalWindow::close() {
   closed_ = true;
+  const bool held = saved.active;
   restore_terminal();
+  if (held && screen_ != nullptr) write_all(painter_.plain_text(*screen_));
 }
 
 }  // namespace zubrik::host::posix

@@ -12,8 +12,15 @@
 //   BEL                    beep
 //
 // Signals: SIGWINCH repaints for the new size, SIGHUP and SIGTERM close the window (the
-// run ends through the run end), SIGINT from outside is a break, like Ctrl+C.
+// run ends through the run end), SIGINT from outside is a break, like Ctrl+C. SIGTSTP
+// gives the terminal back as it was and then stops the program; SIGCONT (after it, or
+// after SIGSTOP, which cannot be caught) takes the terminal again and draws everything.
+// Ctrl+Z stays the key code 26, as in the Windows window: stopping is for kill -TSTP.
+//
+// When the window closes, the console's last rows are left on the normal screen.
 #pragma once
+
+#include <termios.h>
 
 #include <memory>
 #include <string>
@@ -41,7 +48,8 @@ class TerminalWindow final : public HostWindow, private TerminalKeySink {
   void close() override;
 
  private:
-  TerminalWindow(int input, int output);
+  TerminalWindow(int input, int output, const termios& raw_mode, const std::string& title);
+  bool take_terminal(int when);
   void take_size();
   void repaint();
   void write_all(std::string_view bytes);
@@ -55,6 +63,8 @@ class TerminalWindow final : public HostWindow, private TerminalKeySink {
 
   int input_;
   int output_;
+  termios raw_mode_;
+  std::string title_;
   TerminalKeyDecoder decoder_;
   TerminalPainter painter_;
   const ScreenImage* screen_ = nullptr;

@@ -32,6 +32,27 @@ bool catch_window_signals() {
   return true;
 }
 
+void catch_stop_signals() {
+  struct sigaction action {};
+  action.sa_handler = on_signal;
+  sigemptyset(&action.sa_mask);
+  for (const int number : {SIGTSTP, SIGCONT}) sigaction(number, &action, nullptr);
+}
+
+void stop_program() {
+  struct sigaction default_action {};
+  default_action.sa_handler = SIG_DFL;
+  sigemptyset(&default_action.sa_mask);
+  struct sigaction caught {};
+  sigaction(SIGTSTP, &default_action, &caught);
+  sigset_t stop_signal;
+  sigemptyset(&stop_signal);
+  sigaddset(&stop_signal, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &stop_signal, nullptr);
+  raise(SIGTSTP);  // the program stands here until it is continued
+  sigaction(SIGTSTP, &caught, nullptr);
+}
+
 int window_signal_descriptor() { return signal_pipe[0]; }
 
 PendingSignals take_window_signals() {
@@ -45,6 +66,8 @@ PendingSignals take_window_signals() {
       switch (numbers[i]) {
         case SIGINT: pending.interrupt = true; break;
         case SIGWINCH: pending.resize = true; break;
+        case SIGTSTP: pending.stop = true; break;
+        case SIGCONT: pending.resume = true; break;
         default: pending.close = true; break;
       }
     }

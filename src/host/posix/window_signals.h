@@ -5,6 +5,9 @@
 //   SIGHUP    the terminal has gone: the window is closed
 //   SIGTERM   the window is closed, so the run still ends through the run end
 //   SIGWINCH  the terminal's size changed
+// and, for a window that holds a terminal (catch_stop_signals):
+//   SIGTSTP   a stop: the window gives the terminal back, then stops the program
+//   SIGCONT   the program goes on after a stop (SIGSTOP too, which cannot be caught)
 #pragma once
 
 namespace zubrik::host::posix {
@@ -13,10 +16,19 @@ struct PendingSignals {
   bool interrupt = false;
   bool close = false;
   bool resize = false;
+  bool stop = false;
+  bool resume = false;
 };
 
 // Installs the handlers (once); false when the pipe cannot be made.
 bool catch_window_signals();
+
+// Installs the handlers of SIGTSTP and SIGCONT too; after catch_window_signals.
+void catch_stop_signals();
+
+// Stops the program as SIGTSTP's default action does, and returns once it goes on
+// (at once, when nothing could ever continue it: an orphaned process group).
+void stop_program();
 
 // The descriptor to watch in poll(2): readable when signals are pending.
 int window_signal_descriptor();

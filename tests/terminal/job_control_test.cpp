@@ -1,0 +1,115 @@
+// The program stopped as a job of a shell with job control, and brought back with fg:
+// stopped, it gives the terminal back (the shell's own mode, the normal screen, the
+// cursor shown), so that the shell's prompt works; continued, it takes the terminal
+// again, draws its whole screen and goes on where it was, Enter ending answers again.
+// SIGSTOP cannot be caught: the program sees only the continue and takes the terminal
+// back then.
+#include <csignal>
+#include <ostream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "terminal/terminal_session.h"
+
+namespace zubrik::terminal {
+namespace {
+
+struct StopCase {
+  std::string name;
+  int number;
+  bool terminal_given_back;  // a stop the program sees first
+};
+
+std::ostream& operator<<(std::ostream& out, const StopCase& test) { return out << test.name; }
+
+class StoppedJob : public TerminalTestWithCases<StopCase> {};
+
+// The shell's prompt at the start of the cursor's row, the rest of the row empty.
+::testing::AssertionResult wait_for_shell_prompt(TerminalSession& session) {
+  return session.wait_until(
+      [&] {
+        const Cursor cursor = session.cursor();
+        const std::vector<std::string> rows = session.screen();
+        return cursor.row >= 0 && cursor.row < static_cast<int>(rows.size()) &&
+               rows[static_cast<std::size_t>(cursor.row)] == kShellPrompt &&
+               cursor.column == static_cast<int>(kShellPrompt.size()) + 1;
+      },
+      "the shell's prompt");
+}
+
+// A command line the shell runs: it shows that the shell reads whole lines again.
+::testing::AssertionResult shell_answers(TerminalSession& session, std::string_view command,
+                                         std::string_view answer) {
+  session.type(command);
+  session.send_keys({"Enter"});
+  return session.wait_for_text(answer);
+}
+
+TEST_P(StoppedJob, gives_the_terminal_to_the_shell_and_takes_it_again_on_fg) {
+  const StopCase& test = GetParam();
+  TerminalSession session;
+  session.put_sample();
+  session.start_shell();
+  ASSERT_TRUE(wait_for_shell_prompt(session));
+  ASSERT_TRUE(shell_answers(session, "stty -a > ../mode_before; echo noted", "noted"));
+  session.start_program_in_shell();
+  ASSERT_TRUE(session.wait_for_cursor(kBaseNameAnswerColumn, 0));
+  session.type("L03");
+  const std::string answer_row = std::string(kBaseNamePrompt) + " L03";
+  ASSERT_TRUE(session.wait_for_row(0, answer_row));
+
+  session.signal_program(test.number);
+  ASSERT_TRUE(session.wait_for_text("Stopped"));
+  ASSERT_TRUE(wait_for_shell_prompt(session));
+  if (test.terminal_given_back) {
+    EXPECT_EQ(session.pane_value("#{alternate_on}"), "0") << "still on the alternate screen";
+    EXPECT_TRUE(session.cursor().shown) << "the cursor is left hidden";
+    ASSERT_TRUE(shell_answers(session, "stty -a > ../mode_stopped; echo ok $((6*7))", "ok 42"));
+    EXPECT_EQ(session.terminal_mode("mode_stopped"), session.terminal_mode("mode_before"));
+  } else {
+    ASSERT_TRUE(shell_answers(session, "echo ok $((6*7))", "ok 42"));
+  }
+
+  session.type("fg");
+  session.send_keys({"Enter"});
+  // The whole screen again, on the alternate screen, the cursor where the answer goes on.
+  ASSERT_TRUE(session.wait_until(
+      [&] {
+        const std::vector<std::string> rows = session.screen();
+        for (std::size_t row = 1; row < rows.size(); ++row) {
+          if (!rows[row].empty()) return false;
+        }
+        return !rows.empty() && rows[0] == answer_row;
+      },
+      "the console's screen drawn again"));
+  EXPECT_EQ(session.pane_value("#{alternate_on}"), "1");
+  ASSERT_TRUE(session.wait_for_cursor(kBaseNameAnswerColumn + 3, 0));
+
+  // Enter ends answers again: the conversion runs to its end.
+  session.type("_62M_47");
+  session.send_keys({"Enter"});
+  ASSERT_TRUE(session.wait_for_row(1, kItemCountPrompt));
+  session.type(kItemCount);
+  session.send_keys({"Enter"});
+  ASSERT_TRUE(session.wait_for_row(5, kClosingPrompt));
+  ASSERT_TRUE(session.wait_for_cursor(kClosingAnswerColumn, 5));
+  session.send_keys({"Enter"});
+
+  ASSERT_TRUE(wait_for_shell_prompt(session));
+  EXPECT_EQ(session.pane_value("#{alternate_on}"), "0");
+  EXPECT_TRUE(shell_answers(session, "echo exit $?", "exit 0"));
+  expect_layer_files_closed(session, kBaseName);
+  EXPECT_TRUE(shell_answers(session, "stty -a > ../mode_after; echo noted again", "noted again"));
+  EXPECT_EQ(session.terminal_mode("mode_after"), session.terminal_mode("mode_before"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stops, StoppedJob,
+    ::testing::Values(StopCase{"sigtstp", SIGTSTP, true},
+                      // Cannot be caught: the terminal stays as it was until the continue.
+                      StopCase{"sigstop", SIGSTOP, false}),
+    [](const ::testing::TestParamInfo<StopCase>& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace zubrik::terminal
