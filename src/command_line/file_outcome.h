@@ -3,7 +3,10 @@
 // back to the batch, which reports the files in the order they were named.
 #pragma once
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace zubrik::command_line {
@@ -27,5 +30,12 @@ class ProgressSink {
   virtual ~ProgressSink() = default;
   virtual void records_done(std::uint64_t records) = 0;
 };
+
+// Converts the file at `index` of the batch, in the calling process (the batch calls it
+// in a process of the file's own). `stop` is raised from a signal handler when the batch
+// is interrupted: the conversion then ends through its run end at its next message
+// check, so that every output it has begun still ends with its 0x1A byte.
+using ConvertOneFile = std::function<FileOutcome(std::size_t index, ProgressSink& progress,
+                                                 const std::atomic<bool>& stop)>;
 
 }  // namespace zubrik::command_line
