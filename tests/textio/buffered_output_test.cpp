@@ -240,6 +240,8 @@ struct RoomCase {
   bool after_total = false;
 };
 
+void PrintTo(const RoomCase& room, std::ostream* out) { *out << room.what; }
+
 class DiskRoom : public ::testing::TestWithParam<RoomCase> {};
 
 TEST_P(DiskRoom, EveryFileEndsAtAWholeItem) {
