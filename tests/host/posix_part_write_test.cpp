@@ -13,7 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include "core/run_error.h"
+#include "core/run_position.h"
 #include "host/posix/posix_files.h"
+#include "textio/channel_table.h"
 
 namespace zubrik::host::posix {
 namespace {
@@ -76,6 +79,46 @@ TEST(PosixPartWrite, KeepsAndCountsWhatWasTakenThenCutsBack) {
   }
   files.close(created.value);
   EXPECT_EQ(file_bytes(path), bytes.substr(0, 99990) + "\x1a");
+
+  unlink(path.c_str());
+  rmdir(folder);
+}
+
+// A buffered output channel on that file: the file stops at the last whole item below
+// the limit, then the end-of-file byte in the room the cut back gave; the error is the
+// one of a full disk's size limit, at the step of the item the file lost.
+TEST(PosixPartWrite, ABufferedChannelEndsItsFileAtAWholeItem) {
+  char folder[] = "/tmp/zubrik-part-write-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string path = std::string(folder) + "/out_2.mif";
+  PosixFiles files;
+  core::RunPosition position;
+  std::optional<core::RunError> raised;
+  std::string complete;
+  {
+    textio::ChannelTable table(files, textio::OutputBuffering::buffered);
+    table.record_steps_of(position);
+    table.open(6, path, textio::ChannelMode::output);
+    FileSizeLimit limit(100008);
+    ASSERT_TRUE(limit.ok());
+    try {
+      for (int i = 0; i < 10000; ++i) {
+        position.step = static_cast<std::uint16_t>(67 + i % 5);
+        const std::string item = "  139.76" + std::to_string(250000 + i) + "\r\n";  // 16 bytes
+        complete += item;
+        table.write(table.output_channel(6), item);
+      }
+    } catch (const core::RunError& error) {
+      raised = error;
+    }
+    table.close_all();
+  }
+  ASSERT_TRUE(raised);
+  // The second buffer stops 8 bytes into item 6250 (from 0): cut back to 100,000 bytes,
+  // 6250 whole items of 16, and the end-of-file byte fits below the limit.
+  EXPECT_EQ(raised->system_code, EFBIG);
+  EXPECT_EQ(raised->step, 67 + 6250 % 5);
+  EXPECT_EQ(file_bytes(path), complete.substr(0, 100000) + "\x1a");
 
   unlink(path.c_str());
   rmdir(folder);
