@@ -20,12 +20,11 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include <cstring>
 
 #include "core/detail_codes.h"
 #include "core/run_error.h"
@@ -60,7 +59,8 @@ struct HeldItem {
   std::uint16_t step;
 };
 
-// The held-back output of a buffered output file. Both arrays exist only then.
+// The held-back output of a buffered output file: 64 KiB of bytes and 32 KiB of items,
+// taken at the opening, the same for the whole run. Both arrays exist only then.
 struct OutputBuffer {
   std::unique_ptr<char[]> bytes;      // kOutputBufferSize
   std::unique_ptr<HeldItem[]> items;  // kHeldItemsPerBuffer, in the order printed
