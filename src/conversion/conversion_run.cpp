@@ -49,7 +49,7 @@ struct RunRecord {
   std::int16_t item_count = 0;
   std::int16_t cell_block_start = 0;  // 7 x item count + 26
   StepConstants steps;
-  std::string current_record;  // the header line, then one mesh record a pass
+  std::string current_record;                    // the header line, then one mesh record a pass
   BoundedByteString<kMeshCodeLength> mesh_code;  // a copy: the next line overwrites the record
   double first_level_latitude = 0;
   double first_level_longitude = 0;
@@ -82,7 +82,9 @@ class ConversionRun {
       : console_(context.console),
         channels_(context.channels),
         position_(context.position),
-        layer_(context.channels) {}
+        layer_(context.channels) {
+    channels_.record_steps_of(position_);  // held-back output is reported at its own step
+  }
 
   void perform() {
     become_current_module();
