@@ -138,7 +138,7 @@ class FileConversion {
     try {
       conversion::conversion_run(context);
     } catch (const core::RunError& error) {
-      outcome = run_error(error, position.step);
+      outcome = run_error(error, core::reported_step(error, position));
     } catch (const core::BreakRequested&) {
       outcome = stopped(position.step);
     } catch (const core::WindowClosed&) {
@@ -149,6 +149,10 @@ class FileConversion {
     // The run end: the window, then every channel in ascending order.
     window.close();
     channels.close_all();
+    const std::optional<core::RunError>& refused = channels.refused_at_close();
+    if (refused && outcome.result == FileResult::converted) {
+      outcome = run_error(*refused, core::reported_step(*refused, position));
+    }
 
     outcome.records = progress.records;
     outcome.cells = progress.cells;
