@@ -26,8 +26,8 @@ struct BatchSettings {
 };
 
 // The exit statuses of a batch.
-inline constexpr int kBatchConverted = 0;    // every file converted
-inline constexpr int kBatchFailed = 1;       // at least one file failed
+inline constexpr int kBatchConverted = 0;      // every file converted
+inline constexpr int kBatchFailed = 1;         // at least one file failed
 inline constexpr int kBatchInterrupted = 130;  // SIGINT: 128 + 2
 inline constexpr int kBatchTerminated = 143;   // SIGTERM: 128 + 15
 

@@ -35,8 +35,8 @@ using JobId = std::size_t;
 // How a job's process ended.
 struct JobEnd {
   enum class Kind : std::uint8_t { exited, killed } kind = Kind::exited;
-  int exit_status = 0;        // when exited
-  std::string signal_name;    // when killed: the signal as the host names it
+  int exit_status = 0;      // when exited
+  std::string signal_name;  // when killed: the signal as the host names it
 };
 
 // What wait_for_jobs saw of one job: bytes it sent (in order, possibly none) and, once its
