@@ -205,7 +205,7 @@ class Batch {
       status_.write_line(line);
       wrote = true;
     }
-    if (wrote && show_progress_) draw_progress();
+    if (wrote && show_progress_ && files_done_ < files_.size()) draw_progress();
   }
 
   int wait_timeout_ms() const {
