@@ -157,7 +157,7 @@ class Batch {
       FileOutcome outcome;
       outcome.result = FileResult::not_started;
       outcome.failure_line = std::string(kProgram) + settings_.files[next_to_start_] +
-                             ": not converted: the batch was interrupted before it began this file";
+                             ": not converted: the batch was interrupted before this file";
       finish(next_to_start_, std::move(outcome));
     }
   }

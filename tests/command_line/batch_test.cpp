@@ -258,15 +258,13 @@ TEST_P(BatchSignal, StartedFilesEndThroughTheirEndAndTheOthersAreNotConverted) {
     EXPECT_NE(bytes.find("ended"), std::string::npos) << "file " << started;
     EXPECT_EQ(bytes.back(), '\x1a') << "file " << started;
   }
-  for (const std::size_t unstarted : {2u, 3u, 4u}) EXPECT_FALSE(fs::exists(output(unstarted)));
-  EXPECT_EQ(
-      failure_lines(error_output.written),
-      (std::vector<std::string>{
-          "zubrik01: file0.txt: stopped", "zubrik01: file1.txt: stopped",
-          "zubrik01: file2.txt: not converted: the batch was interrupted before it began this file",
-          "zubrik01: file3.txt: not converted: the batch was interrupted before it began this file",
-          "zubrik01: file4.txt: not converted: the batch was interrupted before it began this "
-          "file"}));
+  std::vector<std::string> lines{"zubrik01: file0.txt: stopped", "zubrik01: file1.txt: stopped"};
+  for (const std::size_t unstarted : {2u, 3u, 4u}) {
+    EXPECT_FALSE(fs::exists(output(unstarted)));
+    lines.push_back("zubrik01: file" + std::to_string(unstarted) +
+                    ".txt: not converted: the batch was interrupted before this file");
+  }
+  EXPECT_EQ(failure_lines(error_output.written), lines);
   EXPECT_NE(
       lines_of(error_output.written).back().find(" 0 files converted, 2 failed, 3 not converted;"),
       std::string::npos)
