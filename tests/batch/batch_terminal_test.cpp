@@ -124,8 +124,8 @@ TEST_F(BatchInTerminal, CtrlCStopsTheBatchWithTheStartedFilesClosedAndStatus130)
   const std::string not_begun = ": not converted: the batch was interrupted before this file";
   EXPECT_EQ(rows[1], "batch_driver: a.txt: stopped") << session_.screen_dump();
   EXPECT_EQ(rows[2], "batch_driver: b.txt: stopped");
-  EXPECT_EQ(rows[3], "zubrik01: c.txt" + not_begun);
-  EXPECT_EQ(rows[4], "zubrik01: d.txt" + not_begun);
+  EXPECT_EQ(rows[3], "c.txt" + not_begun);
+  EXPECT_EQ(rows[4], "d.txt" + not_begun);
   EXPECT_EQ(rows[5].rfind("zubrik01: 0 files converted, 2 failed, 2 not converted; ", 0), 0u)
       << rows[5];
   EXPECT_EQ(rows[6], "exit 130");
