@@ -3,6 +3,8 @@
 #include <atomic>
 #include <string>
 
+#include "command_line/batch.h"
+
 namespace zubrik::command_line {
 namespace {
 
@@ -13,30 +15,10 @@ std::string_view program_name(std::string_view program) {
   return program.empty() ? std::string_view("zubrik01") : program;
 }
 
-class NoProgress final : public ProgressSink {
- public:
-  void records_done(std::uint64_t) override {}
-};
-
-// The files one after another in this process, each failure told as it comes. Stands
-// where the batch of files in processes of their own goes.
-int convert_files(const Options& options, const ConvertOneFile& convert, CommandLineHost& host) {
-  NoProgress progress;
-  const std::atomic<bool> stop{false};
-  bool any_failed = false;
-  for (std::size_t index = 0; index < options.files.size(); ++index) {
-    const FileOutcome outcome = convert(index, progress, stop);
-    if (outcome.result == FileResult::converted) continue;
-    any_failed = true;
-    host.command_line.write_standard_error(outcome.failure_line + "\n");
-  }
-  return any_failed ? kSomeFailed : kAllConverted;
-}
-
 }  // namespace
 
 int command_line_start(std::string_view program, const std::vector<std::string_view>& arguments,
-                       CommandLineHost& host) {
+                       CommandLineHost& host, BatchHost batch_host) {
   const std::string_view name = program_name(program);
   const ParsedArguments parsed = parse_arguments(arguments);
   switch (parsed.request) {
@@ -56,7 +38,12 @@ int command_line_start(std::string_view program, const std::vector<std::string_v
                                      const std::atomic<bool>& stop) {
     return convert_file(options.files[index], options, host, progress, stop);
   };
-  return convert_files(options, convert, host);
+  BatchSettings settings;
+  settings.files = options.files;
+  settings.jobs = options.jobs.value_or(0);
+  settings.quiet = options.quiet;
+  settings.program = std::string(name);
+  return run_batch(settings, convert, batch_host);
 }
 
 }  // namespace zubrik::command_line

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "command_line/batch.h"
 #include "command_line/file_conversion.h"
 
 namespace zubrik::command_line {
@@ -15,8 +16,9 @@ inline constexpr int kAllConverted = 0;
 inline constexpr int kSomeFailed = 1;
 inline constexpr int kUsageError = 2;
 
-// `program` is the name the program was started by; `arguments` come after it.
+// `program` is the name the program was started by; `arguments` come after it. The files
+// are converted as a batch (batch.h), each in a process of its own.
 int command_line_start(std::string_view program, const std::vector<std::string_view>& arguments,
-                       CommandLineHost& host);
+                       CommandLineHost& host, BatchHost batch_host);
 
 }  // namespace zubrik::command_line

@@ -19,9 +19,19 @@ namespace fs = std::filesystem;
 
 const std::vector<std::string> kOutputEndings{".mif", ".mid", "_2.mif", "_2.mid"};
 
+// A batch ends standard error with its summary unless --quiet; the tests here look at
+// the lines of the files, so a summary is taken off (the batch's own tests check it).
 ProgramResult run_command_line(const ScratchFolder& folder, std::vector<std::string> arguments) {
   arguments.insert(arguments.begin(), ZUBRIK_BINARY);
-  return run_program(folder, arguments, "", std::chrono::seconds(60));
+  ProgramResult result = run_program(folder, arguments, "", std::chrono::seconds(60));
+  std::string& error = result.standard_error;
+  const std::size_t last_line =
+      error.size() < 2 ? 0 : error.find_last_of('\n', error.size() - 2) + 1;
+  const std::string_view last = std::string_view(error).substr(last_line);
+  if (last.starts_with("zubrik01: ") && last.find(" converted, ") != std::string_view::npos) {
+    error.erase(last_line);
+  }
+  return result;
 }
 
 // The console's run on a copy of the same bytes in the folder "console", answered
