@@ -193,7 +193,9 @@ TEST(BatchProcesses, AFileWhoseProcessFaultsLeavesTheOthersAsTheConsoleWritesThe
             "fault.txt: the conversion's process was ended by SIGSEGV (Segmentation fault); its "
             "outputs may be incomplete");
 #endif
-  EXPECT_TRUE(lines[1].starts_with("zubrik01: 2 files converted, 1 failed; 40 records, "))
+  // The summary begins with the name the program was started by.
+  EXPECT_TRUE(
+      lines[1].starts_with("zubrik01_fault_trigger: 2 files converted, 1 failed; 40 records, "))
       << lines[1];
   for (const char* name : {"a", "c"}) {
     for (const std::string& ending : kOutputEndings) {
