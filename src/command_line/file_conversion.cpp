@@ -82,16 +82,18 @@ class FileConversion {
     const ItemCountScan scan = scan_item_count(host_.host.files, *input, item_count_request());
     if (scan.failure) return run_error(scan.failure->error, scan.failure->step);
     if (!scan.finding.items) return refused(scan.finding.refusal);
-    if (!scan.finding.note.empty()) {
-      host_.command_line.write_standard_error(file_ + ": converted although " +
-                                              host_.command_line.locale_text(scan.finding.note) +
-                                              "\n");
-    }
 
     if (options_.replace) {
       if (std::optional<FileOutcome> refusal = remove_earlier_outputs()) return *refusal;
     }
-    return run(*scan.finding.items);
+    FileOutcome outcome = run(*scan.finding.items);
+    // The note comes with the outcome, so that the batch tells it in the order of the
+    // files and not across its progress line.
+    if (outcome.result == FileResult::converted && !scan.finding.note.empty()) {
+      outcome.failure_line =
+          file_ + ": converted although " + host_.command_line.locale_text(scan.finding.note);
+    }
+    return outcome;
   }
 
  private:

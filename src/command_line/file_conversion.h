@@ -30,7 +30,7 @@ struct CommandLineHost {
 };
 
 // `file` is as given on the command line (the locale's character set). A note on a file
-// that is converted all the same (--allow-short) goes to standard error at once.
+// that is converted all the same (--allow-short) is the converted outcome's line.
 FileOutcome convert_file(std::string_view file, const Options& options, CommandLineHost& host,
                          ProgressSink& progress, const std::atomic<bool>& stop);
 
