@@ -171,6 +171,7 @@ struct FoundCount {
   std::string bytes;
   int items;  // what the console is answered
   std::vector<std::string> options;
+  std::string said = "";  // the file's line on standard error, if any
 };
 void PrintTo(const FoundCount& param, std::ostream* out) { *out << param.what; }
 
@@ -185,6 +186,7 @@ TEST_P(ItemCountFromTheFile, ConvertsAsTheConsoleWithThatCount) {
   arguments.push_back("mesh.txt");
   const ProgramResult result = run_command_line(folder, arguments);
   EXPECT_EQ(result.exit_code, 0) << result.standard_error;
+  EXPECT_EQ(result.standard_error, found.said);
   expect_same_outputs_as_console(folder, "mesh", "mesh");
 }
 
@@ -197,7 +199,8 @@ INSTANTIATE_TEST_SUITE_P(
         FoundCount{"ShortFileAllowed",
                    unified_file(header_for(15, 40), {record(15), record(15, 2)}),
                    15,
-                   {"--allow-short"}},
+                   {"--allow-short"},
+                   "mesh.txt: converted although the header says 40 lines, the file holds 3\n"},
         FoundCount{"CountTrustedOverTheHeader",
                    unified_file(header_for(16, 3), {record(15), record(15, 2)}),
                    15,
