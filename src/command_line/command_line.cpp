@@ -4,6 +4,8 @@
 #include <string>
 
 #include "command_line/batch.h"
+#include "command_line/file_conversion.h"
+#include "command_line/options.h"
 
 namespace zubrik::command_line {
 namespace {
@@ -18,16 +20,15 @@ std::string_view program_name(std::string_view program) {
 }  // namespace
 
 int command_line_start(std::string_view program, const std::vector<std::string_view>& arguments,
-                       CommandLineHost& host, BatchHost batch_host) {
+                       CommandLineHost& host) {
   const std::string_view name = program_name(program);
   const ParsedArguments parsed = parse_arguments(arguments);
   switch (parsed.request) {
     case Request::help: host.command_line.write_standard_output(help_text(name)); return 0;
     case Request::version: host.command_line.write_standard_output(version_text()); return 0;
     case Request::usage_error:
-      host.command_line.write_standard_error(std::string(name) + ": " + parsed.usage_error +
-                                             "\nTry '" + std::string(name) +
-                                             " --help' for more information.\n");
+      host.error_output.write(std::string(name) + ": " + parsed.usage_error + "\nTry '" +
+                              std::string(name) + " --help' for more information.\n");
       return kUsageError;
     case Request::convert: break;
   }
@@ -36,14 +37,12 @@ int command_line_start(std::string_view program, const std::vector<std::string_v
   const Options& options = parsed.options;
   const ConvertOneFile convert = [&](std::size_t index, ProgressSink& progress,
                                      const std::atomic<bool>& stop) {
-    return convert_file(options.files[index], options, host, progress, stop);
+    return convert_file(options.files[index], options, host.host, host.command_line, progress,
+                        stop);
   };
-  BatchSettings settings;
-  settings.files = options.files;
-  settings.jobs = options.jobs.value_or(0);
-  settings.quiet = options.quiet;
-  settings.program = std::string(name);
-  return run_batch(settings, convert, batch_host);
+  const BatchSettings batch{options.files, options.jobs.value_or(0), options.quiet,
+                            std::string(name)};
+  return run_batch(batch, convert, {host.jobs, host.error_output});
 }
 
 }  // namespace zubrik::command_line

@@ -24,14 +24,10 @@
 
 namespace zubrik::command_line {
 
-struct CommandLineHost {
-  host::Host& host;
-  host::HostCommandLine& command_line;
-};
-
-// `file` is as given on the command line (the locale's character set). A note on a file
-// that is converted all the same (--allow-short) is the converted outcome's line.
-FileOutcome convert_file(std::string_view file, const Options& options, CommandLineHost& host,
-                         ProgressSink& progress, const std::atomic<bool>& stop);
+// `file` is as given on the command line (the locale's character set). A file converted
+// all the same (--allow-short) gets a line too, saying what was wrong with it.
+FileOutcome convert_file(std::string_view file, const Options& options, host::Host& host,
+                         host::HostCommandLine& command_line, ProgressSink& progress,
+                         const std::atomic<bool>& stop);
 
 }  // namespace zubrik::command_line

@@ -26,8 +26,7 @@ struct OptionRow {
 };
 
 const std::array<OptionRow, 9> kOptions{{
-    {"--items", "N", 1, kMostItems,
-     "N area items per record; a file saying another is refused",
+    {"--items", "N", 1, kMostItems, "N area items per record; a file saying another is refused",
      [](ParsedArguments& p, std::int64_t n) { p.options.items = static_cast<int>(n); }},
     {"--trust-items", "", 0, 0, "convert with --items N even where a file says another count",
      [](ParsedArguments& p, std::int64_t) { p.options.trust_items = true; }},
@@ -39,8 +38,7 @@ const std::array<OptionRow, 9> kOptions{{
      [](ParsedArguments& p, std::int64_t) { p.options.quiet = true; }},
     {"--unbuffered", "", 0, 0, "one write request per print item, as the console makes",
      [](ParsedArguments& p, std::int64_t) { p.options.unbuffered = true; }},
-    {"--replace", "", 0, 0,
-     "first remove earlier outputs that are regular files",
+    {"--replace", "", 0, 0, "first remove earlier outputs that are regular files",
      [](ParsedArguments& p, std::int64_t) { p.options.replace = true; }},
     {"--help", "", 0, 0, "show this text",
      [](ParsedArguments& p, std::int64_t) { p.request = Request::help; }},
@@ -164,7 +162,8 @@ std::string help_text(std::string_view program) {
   }
   text += "\nExample:\n  " + std::string(program) +
           " --jobs 8 data/*.txt\n\n"
-          "Exit status: 0 every file converted, 1 any failed, 2 a usage error.\n";
+          "Exit status: 0 every file converted, 1 any failed, 2 a usage error,\n"
+          "130 or 143 interrupted by SIGINT or SIGTERM.\n";
   return text;
 }
 

@@ -19,19 +19,12 @@ namespace fs = std::filesystem;
 
 const std::vector<std::string> kOutputEndings{".mif", ".mid", "_2.mif", "_2.mid"};
 
-// A batch ends standard error with its summary unless --quiet; the tests here look at
-// the lines of the files, so a summary is taken off (the batch's own tests check it).
-ProgramResult run_command_line(const ScratchFolder& folder, std::vector<std::string> arguments) {
+// Without the summary line, so that standard error holds only the files' own lines.
+ProgramResult run_command_line(const ScratchFolder& folder, std::vector<std::string> arguments,
+                               bool quiet = true) {
+  if (quiet) arguments.insert(arguments.begin(), "--quiet");
   arguments.insert(arguments.begin(), ZUBRIK_BINARY);
-  ProgramResult result = run_program(folder, arguments, "", std::chrono::seconds(60));
-  std::string& error = result.standard_error;
-  const std::size_t last_line =
-      error.size() < 2 ? 0 : error.find_last_of('\n', error.size() - 2) + 1;
-  const std::string_view last = std::string_view(error).substr(last_line);
-  if (last.starts_with("zubrik01: ") && last.find(" converted, ") != std::string_view::npos) {
-    error.erase(last_line);
-  }
-  return result;
+  return run_program(folder, arguments, "", std::chrono::seconds(60));
 }
 
 // The console's run on a copy of the same bytes in the folder "console", answered
@@ -118,11 +111,23 @@ TEST_P(SampleThroughTheCommandLine, WritesTheConsolesFourFiles) {
 
   std::vector<std::string> arguments = GetParam();
   arguments.push_back("data/L03_62M_47.txt");  // the outputs land beside the input
-  const ProgramResult result = run_command_line(folder, arguments);
+  const ProgramResult result = run_command_line(folder, arguments, false);
   EXPECT_EQ(result.exit_code, 0) << result.standard_error;
   EXPECT_EQ(result.standard_output, "");
-  EXPECT_EQ(result.standard_error, "");
   expect_same_outputs_as_console(folder, "data/L03_62M_47", std::string(kBaseName));
+
+  // The summary counts what the run wrote: the records, the cell layer's rows, the bytes.
+  std::uint64_t bytes = 0;
+  for (const std::string& ending : kOutputEndings) {
+    bytes += file_bytes(folder / ("data/L03_62M_47" + ending)).size();
+  }
+  const std::string cell_rows = file_bytes(folder / "data/L03_62M_47_2.mid");
+  const auto cells = std::count(cell_rows.begin(), cell_rows.end(), '\n');
+  const std::string counts =
+      "100 records, " + std::to_string(cells) + " cells, " + std::to_string(bytes) + " bytes in ";
+  EXPECT_TRUE(result.standard_error.starts_with("zubrik01: 1 file converted, 0 failed; " + counts))
+      << result.standard_error << "expected: " << counts;
+  EXPECT_EQ(std::count(result.standard_error.begin(), result.standard_error.end(), '\n'), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -30,12 +30,11 @@ int main(int argc, char** argv) {
   zubrik::host::Host host{files, process, settings, message_library};
   if (argc > 1) {
     zubrik::host::posix::PosixCommandLine command_line;
-    zubrik::command_line::CommandLineHost command_line_host{host, command_line};
     zubrik::host::posix::PosixJobs jobs;
     zubrik::host::posix::PosixErrorOutput error_output;
+    zubrik::command_line::CommandLineHost command_line_host{host, command_line, jobs, error_output};
     const std::vector<std::string_view> arguments(argv + 1, argv + argc);
-    return zubrik::command_line::command_line_start(argv[0], arguments, command_line_host,
-                                                    {jobs, error_output});
+    return zubrik::command_line::command_line_start(argv[0], arguments, command_line_host);
   }
   return zubrik::program::program_start(host, zubrik::conversion::conversion_run);
 }
