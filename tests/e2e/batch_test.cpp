@@ -55,7 +55,11 @@ std::vector<std::string> lines_of(const std::string& text) {
 class RunningProgram {
  public:
   RunningProgram(const ScratchFolder& folder, const std::vector<std::string>& arguments) {
-    std::string script = "cd \"$1\" && shift && exec \"$@\" 2> ../stderr.log > ../stdout.log";
+    // A fault ends the process by its signal in a sanitizer build too, as it does in the
+    // program as shipped.
+    std::string script =
+        "cd \"$1\" && shift && ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}handle_segv=0\" "
+        "exec \"$@\" 2> ../stderr.log > ../stdout.log";
     std::vector<std::string> command{"sh", "-c", script, "sh", folder.work().string()};
     command.insert(command.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
@@ -182,17 +186,9 @@ TEST(BatchProcesses, AFileWhoseProcessFaultsLeavesTheOthersAsTheConsoleWritesThe
   const std::string error = file_bytes(folder.work().parent_path() / "stderr.log");
   const std::vector<std::string> lines = lines_of(error);
   ASSERT_EQ(lines.size(), 2u) << error;
-#ifdef ZUBRIK_SANITIZED_BUILD
-  // The sanitizer takes the fault and ends the process with a status of its own.
-  EXPECT_TRUE(
-      lines[0].starts_with("fault.txt: the conversion's process ended without telling "
-                           "its outcome (exit status "))
-      << lines[0];
-#else
   EXPECT_EQ(lines[0],
             "fault.txt: the conversion's process was ended by SIGSEGV (Segmentation fault); its "
             "outputs may be incomplete");
-#endif
   // The summary begins with the name the program was started by.
   EXPECT_TRUE(
       lines[1].starts_with("zubrik01_fault_trigger: 2 files converted, 1 failed; 40 records, "))
