@@ -16,11 +16,12 @@
 // Input: the file's bytes as they are, up to 4096 (longer files come from stretching);
 // or, when the first byte is 0xFE, a stretched file, so that short inputs reach the line
 // limit and the read block's edges:
-//   byte 1-2   run length field F (little-endian): below 0x7F00 a short run of F % 256
-//              bytes; 0x7F00 to 0x7FFF a run of F bytes (32512 to 32767, lines right up
-//              to the limit); from 0x8000 up 32760 + F % 16 (around the line limit and
-//              the read block's end). Lengths in between would only cost time: each
-//              stretched byte is scanned several times, and nothing differs there.
+//   byte 1-2   run length field F (little-endian): 0x7F00 to 0x7FFF a run of F bytes
+//              (32512 to 32767, lines right up to the limit); 0x8000 to 0x80FF a run of
+//              32760 + F % 16 (around the line limit and the read block's end); any
+//              other value a short run of F % 256 bytes. Long runs cost time (each byte
+//              is scanned several times), so a mutated field rarely gives one; the
+//              dictionary and the seeds hold the fields that do.
 //   byte 3     the byte repeated
 //   byte 4     where the run goes: at body length x byte / 255
 //   byte 5-    the body
@@ -189,9 +190,11 @@ bool is_stretched(const std::uint8_t* data, std::size_t size) {
 }
 
 std::size_t run_length(unsigned field) {
-  if (field >= 0x8000) return 32760 + field % 16;
-  if (field >= 0x7F00) return field;
-  return field % 256;
+  switch (field >> 8) {
+    case 0x7F: return field;
+    case 0x80: return 32760 + field % 16;
+    default: return field % 256;
+  }
 }
 
 std::string file_from_input(const std::uint8_t* data, std::size_t size) {
