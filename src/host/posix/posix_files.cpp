@@ -20,9 +20,7 @@ SystemError from_errno(FileRequest request) { return system_error_from_errno(err
 
 }  // namespace
 
-PosixFiles::PosixFiles()
-    : name_converter_(locale_character_set(), "UTF-32LE"),
-      to_cp932_("CP932", locale_character_set()) {}
+PosixFiles::PosixFiles() : name_converter_("UTF-8", "UTF-32LE"), to_cp932_("CP932", "UTF-8") {}
 
 HostResult<FileHandle> PosixFiles::open_name(std::string_view name, int flags) {
   const std::optional<std::string> typed = typed_spellings().as_typed(name);
