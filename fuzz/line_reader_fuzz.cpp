@@ -13,10 +13,16 @@
 //     reference reader written from the line rules (below), independent of the channel
 //     table and its 32 KB read block.
 //
-// Input: the file's bytes as they are; or, when the first byte is 0xFE, a stretched
-// file, so that short inputs reach the line limit and the read block's edges:
-//   byte 1-2   run length R (little-endian); values from 0x8000 up give 32760 + R % 16
-//   byte 3     the byte repeated R times
+// Input: the file's bytes as they are, up to 4096 (longer files come from stretching);
+// or, when the first byte is 0xFE, a stretched file, so that short inputs reach the line
+// limit and the read block's edges:
+//   byte 1-2   run length field F (little-endian): 0x7F00 to 0x7FFF a run of F bytes
+//              (32512 to 32767, lines right up to the limit); 0x8000 to 0x80FF a run of
+//              32760 + F % 16 (around the line limit and the read block's end); any
+//              other value a short run of F % 256 bytes. Long runs cost time (each byte
+//              is scanned several times), so a mutated field rarely gives one; the
+//              dictionary and the seeds hold the fields that do.
+//   byte 3     the byte repeated
 //   byte 4     where the run goes: at body length x byte / 255
 //   byte 5-    the body
 #include <cstddef>
@@ -38,6 +44,7 @@ constexpr char kCR = 0x0D;
 constexpr char kLF = 0x0A;
 constexpr char kEndOfFile = 0x1A;
 constexpr std::size_t kLineLimit = 32767;  // a line of one byte more is error 15
+constexpr std::size_t kLongestPlainInput = 4096;
 
 [[noreturn]] void fail(const char* what, std::size_t line_index, std::size_t file_size) {
   std::fprintf(stderr, "line reader: %s (line %zu of a file of %zu bytes)\n", what, line_index,
@@ -61,6 +68,7 @@ class ReferenceReader {
   // A line, or the error number of a read that fails.
   int read_line(std::string& line) {
     line.clear();
+    line.reserve(kLineLimit + 1);
     if (position_ >= file_.size()) return 54;  // no line left
     while (position_ < file_.size()) {
       const char byte = file_[position_++];
@@ -177,11 +185,22 @@ void check_lines_give_back_the_file(std::string_view file, const Reading& readin
   if (!all_read) fail("bytes left unread at the end", reading.lines.size(), file.size());
 }
 
+bool is_stretched(const std::uint8_t* data, std::size_t size) {
+  return size >= 5 && data[0] == 0xFE;
+}
+
+std::size_t run_length(unsigned field) {
+  switch (field >> 8) {
+    case 0x7F: return field;
+    case 0x80: return 32760 + field % 16;
+    default: return field % 256;
+  }
+}
+
 std::string file_from_input(const std::uint8_t* data, std::size_t size) {
   const char* bytes = reinterpret_cast<const char*>(data);
-  if (size < 5 || data[0] != 0xFE) return std::string(bytes, size);
-  const unsigned run_field = data[1] | (data[2] << 8);
-  const std::size_t run = run_field < 0x8000 ? run_field : 32760 + run_field % 16;
+  if (!is_stretched(data, size)) return std::string(bytes, size);
+  const std::size_t run = run_length(data[1] | (data[2] << 8));
   const std::string body(bytes + 5, size - 5);
   const std::size_t at = body.size() * data[4] / 255;
   return body.substr(0, at) + std::string(run, static_cast<char>(data[3])) + body.substr(at);
@@ -190,6 +209,8 @@ std::string file_from_input(const std::uint8_t* data, std::size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  // Long plain inputs repeat what a stretched one gives at a fraction of the time.
+  if (!is_stretched(data, size) && size > kLongestPlainInput) return -1;  // not kept
   const std::string file = file_from_input(data, size);
   const Reading got = read_through_channel(file);
   check_lines_give_back_the_file(file, got);

@@ -137,7 +137,13 @@ std::optional<char> ChannelTable::byte_at(OpenFile& entry, std::uint64_t offset,
     if (!got.ok) raise_refusal(got.error, refused);
     entry.block_start = offset;
     entry.block_end = offset + got.value;
-    if (got.value == 0) return std::nullopt;
+    if (got.value == 0) {
+      // The file has nothing at this offset: wherever the size at opening said it ended,
+      // it ends here now. Reads only ever look at the position (or, after a CR, at the
+      // byte the position has just reached), so the position stays at this end.
+      if (offset < entry.size_at_opening) entry.ended_early = true;
+      return std::nullopt;
+    }
   }
   return entry.read_block[offset - entry.block_start];
 }
@@ -152,7 +158,7 @@ void ChannelTable::read_line(int channel, std::string& line) {
   }
   if (entry.mode == ChannelMode::output)
     raise_run_error(errors::kWrongChannelMode, Detail::read_output_mode);
-  if (entry.position >= entry.size_at_opening)
+  if (entry.position >= entry.size_at_opening || entry.ended_early)
     raise_run_error(errors::kNoLineLeft, Detail::read_no_line_left);
 
   // Lines are read as long as the file gives bytes; only 0x1A looks at the size at opening.
@@ -195,12 +201,13 @@ bool ChannelTable::at_end(int channel) {
   OpenFile& entry = open_entry(channel, Detail::end_test_channel_number, Detail::end_test_not_open);
   if (entry.mode == ChannelMode::output)
     raise_run_error(errors::kWrongChannelMode, Detail::end_test_output_mode);
-  if (entry.position >= entry.size_at_opening) return true;
-  if (entry.position + 1 == entry.size_at_opening) {
-    const std::optional<char> last = byte_at(entry, entry.position, Detail::end_test_refused);
-    return !last || *last == kEndOfFileByte;
-  }
-  return false;
+  if (entry.position >= entry.size_at_opening || entry.ended_early) return true;
+  // The next byte: in the read block already, except at the block's end, where this is
+  // the read the next line would make. A file that has no byte here any more has ended,
+  // though the size at opening said it went on; no empty line is read from its end.
+  const std::optional<char> next = byte_at(entry, entry.position, Detail::end_test_refused);
+  if (!next) return true;
+  return entry.position + 1 == entry.size_at_opening && *next == kEndOfFileByte;
 }
 
 /* ==== writing ==== */

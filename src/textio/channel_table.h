@@ -4,7 +4,9 @@
 //   opening     the name checks in their fixed order, then the host's open or create
 //   reading     lines cut from a 32 KB read block; CR or CR LF ends a line, NUL is
 //               dropped, 0x1A ends the file only as its last byte by the size at opening
-//   end test    true at the size at opening, or when the one byte left is 0x1A
+//   end test    true at the size at opening, or when the one byte left is 0x1A, or once
+//               a read found no more bytes before the size at opening (the file shrank,
+//               or said it was larger than it is)
 //   writing     per item: one request to the host per call, nothing held back;
 //               buffered: the items gather in the file's buffer, one request per full
 //               buffer and one at the close
@@ -76,6 +78,7 @@ struct OpenFile {
   host::FileHandle file = 0;
   std::uint64_t position = 0;         // input: the next byte to read
   std::uint64_t size_at_opening = 0;  // input: what the end-of-file rules compare against
+  bool ended_early = false;           // input: a read at the position gave nothing before that size
   std::unique_ptr<char[]> read_block;
   std::uint64_t block_start = 0;
   std::uint64_t block_end = 0;
@@ -99,7 +102,8 @@ class ChannelTable {
   // 54 when no line is left, 15 for a line of 32768 bytes or more.
   void read_line(int channel, std::string& line);
 
-  // Raises 50, 57, 51. Consumes nothing.
+  // Raises 50, 57, 51. Consumes nothing. True also once a read has found that the file
+  // ends before its size at opening, so a run over a file that shrank still ends.
   bool at_end(int channel);
 
   // Names an output channel for an output statement: raises 50 or 57. In line, as

@@ -24,6 +24,9 @@
 // | input name is a folder | a folder named L03_62M_47.txt | 75 at 15 (access denied) | nothing created or changed |
 // | an output name exists: a file, a folder, a symlink to a precious file, a dangling symlink; at each of the four names | made before the run | 64 at that name's opening step (19, 34, 36, 47) | every entry, link and link target identical (bytes, inode, mtime); the dangling link's target still absent; the files opened before hold their headers + 0x1A |
 // | SIGKILL in the middle | 4000 records; killed once _2.mif passes a third of its complete size | none: no run end | every file a prefix of the complete one; all four at one point of the write order; no 0x1A anywhere |
+// | file-size limit | RLIMIT_FSIZE in the child (prlimit): 100 KB, and exactly the area header's size | 67 at 97 and at the first square (65) | as for a full disk; the 0x1A there exactly where the file is below the limit |
+// | input giving less than its size | a symbolic link to a sysfs attribute (says 4096, holds a few bytes) | none | the files of a header-only input; the run ends at once |
+// | input cut short while read | 6400 records, truncated at a record end once the run converts | none | the files of the input as cut: the run ends at the cut |
 // clang-format on
 #include <algorithm>
 #include <array>
@@ -32,6 +35,8 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <ostream>
@@ -774,7 +779,9 @@ INSTANTIATE_TEST_SUITE_P(
 // the latest when this object goes, so a failing assertion leaves no program behind.
 class RunningConverter {
  public:
-  RunningConverter(const ScratchFolder& folder, const std::string& answers) {
+  // `wrapper`: a command the converter is started through (prlimit and its options).
+  RunningConverter(const ScratchFolder& folder, const std::string& answers,
+                   std::vector<std::string> wrapper = {}) {
     std::vector<std::string> environment;
     for (char** entry = environ; *entry != nullptr; ++entry) {
       const std::string_view text(*entry);
@@ -790,8 +797,11 @@ class RunningConverter {
     std::vector<char*> envp;
     for (std::string& variable : environment) envp.push_back(variable.data());
     envp.push_back(nullptr);
-    std::string program = ZUBRIK_BINARY;
-    char* argv[] = {program.data(), nullptr};
+    std::vector<std::string> arguments = std::move(wrapper);
+    arguments.emplace_back(ZUBRIK_BINARY);
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
     const std::string directory = folder.work().string();
 
     int answers_pipe[2];
@@ -804,7 +814,7 @@ class RunningConverter {
     if (pid_ == 0) {
       if (::chdir(directory.c_str()) == 0 && ::dup2(answers_pipe[0], STDIN_FILENO) >= 0 &&
           ::dup2(nowhere, STDOUT_FILENO) >= 0 && ::dup2(nowhere, STDERR_FILENO) >= 0) {
-        ::execve(argv[0], argv, envp.data());
+        ::execve(argv[0], argv.data(), envp.data());
       }
       ::_exit(127);
     }
@@ -835,6 +845,17 @@ class RunningConverter {
   }
   bool killed_by(int number) const {
     return reaped_ && WIFSIGNALED(status_) && WTERMSIG(status_) == number;
+  }
+  // Waits until the program has ended, at the longest until `deadline`.
+  bool ended_by(std::chrono::steady_clock::time_point deadline) {
+    while (running()) {
+      if (std::chrono::steady_clock::now() >= deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return reaped_;
+  }
+  bool exited_with(int code) const {
+    return reaped_ && WIFEXITED(status_) && WEXITSTATUS(status_) == code;
   }
 
  private:
@@ -885,6 +906,174 @@ TEST(KilledConversion, leaves_every_file_a_prefix_of_the_complete_one_at_one_poi
   EXPECT_LT(left[kCellMif].size(), complete[kCellMif].size()) << "killed after the end";
   expect_one_write_point(conversion, complete, bodies);
   EXPECT_EQ(file_bytes(folder / name_with(".txt")), conversion.mesh_file);
+}
+
+/* ==== a file-size limit ==== */
+
+// The converter started through prlimit with a file-size limit of `bytes`, or nothing
+// when there is no prlimit.
+std::optional<std::vector<std::string>> with_file_size_limit(std::size_t bytes) {
+  const std::optional<fs::path> prlimit = find_on_path("prlimit");
+  if (!prlimit) return std::nullopt;
+  return std::vector<std::string>{prlimit->string(), "--fsize=" + std::to_string(bytes)};
+}
+
+struct FileSizeLimitCase {
+  std::string name;
+  // The limit, from the complete run's files: the write that crosses it is refused.
+  std::size_t (*limit)(const Outputs& complete);
+  int step;  // the step reported
+};
+
+std::ostream& operator<<(std::ostream& out, const FileSizeLimitCase& test) {
+  return out << test.name;
+}
+
+class FileSizeLimit : public ::testing::TestWithParam<FileSizeLimitCase> {};
+
+// A write past the limit is refused with EFBIG, not ended by SIGXFSZ: the run reports 67
+// at the step of that write and ends through the run end, so every file is a prefix of
+// the complete one and gets its 0x1A wherever the limit leaves room for it.
+TEST_P(FileSizeLimit, refuses_the_write_past_it_as_a_full_disk) {
+  const FileSizeLimitCase& test = GetParam();
+  const Conversion conversion = sample_conversion();
+  const Outputs& complete = complete_outputs(conversion);
+  ASSERT_FALSE(::testing::Test::HasFailure()) << "the complete run failed";
+  const std::size_t limit = test.limit(complete);
+  const std::optional<std::vector<std::string>> wrapper = with_file_size_limit(limit);
+  if (!wrapper) GTEST_SKIP() << "no prlimit (util-linux) to set the file-size limit with";
+
+  ScratchFolder folder;
+  write_file_bytes(folder / name_with(".txt"), conversion.mesh_file);
+  std::vector<std::string> arguments = *wrapper;
+  arguments.emplace_back(ZUBRIK_BINARY);
+  const ProgramResult result = run_program(folder, arguments, conversion.answers());
+  ASSERT_EQ(result.exit_code, 0) << "ended by a signal, or with another code\n"
+                                 << result.standard_output << result.standard_error;
+  const std::optional<Report> report = reported_error(result.standard_output);
+  ASSERT_TRUE(report.has_value()) << "no error reported:\n" << result.standard_output;
+  EXPECT_EQ(report->error, 67) << result.standard_output;
+  EXPECT_EQ(report->step, test.step) << result.standard_output;
+
+  Outputs left;
+  std::array<std::string_view, 4> bodies;
+  for (std::size_t file = 0; file < kOutputFiles.size(); ++file) {
+    const std::string name = name_with(kOutputFiles[file].suffix);
+    left[file] = file_bytes(folder / name);
+    bodies[file] = body_of(left[file]);
+    EXPECT_TRUE(is_prefix(bodies[file], body_of(complete[file]))) << name;
+    EXPECT_LE(left[file].size(), limit) << name;
+    EXPECT_EQ(ends_with_end_of_file_byte(left[file]), bodies[file].size() < limit)
+        << name << ": " << left[file].size() << " bytes, "
+        << (ends_with_end_of_file_byte(left[file]) ? "with" : "without") << " the final 0x1A";
+  }
+  const std::optional<WritePoint> point = expect_one_write_point(conversion, complete, bodies);
+  ASSERT_TRUE(point.has_value());
+  EXPECT_EQ(point->next_step, report->step);
+  EXPECT_TRUE(point->written.empty()) << "the refused write left its item half written";
+}
+
+std::size_t limit_of_100_kb(const Outputs&) { return 100 * 1024; }
+
+// The area header fills the area layer's file to the byte: no room for its first square,
+// nor for its 0x1A.
+std::size_t limit_of_the_area_header(const Outputs& complete) {
+  const std::string_view area = complete[kAreaMif];
+  return area.find("Region");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Limits, FileSizeLimit,
+    ::testing::Values(FileSizeLimitCase{"of_100_kb", limit_of_100_kb, 97},
+                      FileSizeLimitCase{"of_the_area_header", limit_of_the_area_header, 65}),
+    [](const ::testing::TestParamInfo<FileSizeLimitCase>& info) { return info.param.name; });
+
+/* ==== an input that gives less than its size said ==== */
+
+// The run must end where the input ends, not write empty records for ever; in case it
+// does not, a file-size limit keeps it from filling the disk before its timeout.
+constexpr std::size_t kRunawayLimit = 16 * 1024 * 1024;
+
+// A system file whose length is said to be larger than what it gives (sysfs attributes
+// are 4096 bytes long by their status and hold a line), and what it gives.
+std::optional<std::pair<fs::path, std::string>> short_system_file() {
+  for (const char* candidate :
+       {"/sys/devices/system/cpu/online", "/sys/devices/system/cpu/possible",
+        "/sys/kernel/mm/transparent_hugepage/enabled", "/sys/power/state"}) {
+    std::error_code error;
+    const std::uintmax_t said = fs::file_size(candidate, error);
+    std::ifstream file(candidate, std::ios::binary);
+    if (error || !file) continue;
+    std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    if (!bytes.empty() && bytes.size() < said && bytes.find('\r') == std::string::npos)
+      return std::make_pair(fs::path(candidate), bytes);
+  }
+  return std::nullopt;
+}
+
+TEST(ShortInput, a_system_file_ends_after_what_it_gives) {
+  const std::optional<std::pair<fs::path, std::string>> system_file = short_system_file();
+  if (!system_file) GTEST_SKIP() << "no sysfs attribute whose length is larger than its bytes";
+  const std::optional<std::vector<std::string>> wrapper = with_file_size_limit(kRunawayLimit);
+  if (!wrapper) GTEST_SKIP() << "no prlimit (util-linux) to keep a runaway run small";
+
+  // Without a CR the attribute's line is the header line: the files of a header-only run.
+  const Conversion header_only{system_file->second, kSampleItemCount};
+  const Outputs& expected = complete_outputs(header_only);
+  ASSERT_FALSE(::testing::Test::HasFailure()) << "the header-only run failed";
+
+  ScratchFolder folder;
+  fs::create_symlink(system_file->first, folder / name_with(".txt"));
+  std::vector<std::string> arguments = *wrapper;
+  arguments.emplace_back(ZUBRIK_BINARY);
+  const ProgramResult result =
+      run_program(folder, arguments, header_only.answers(), std::chrono::seconds(10));
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_FALSE(reported_error(result.standard_output).has_value()) << result.standard_output;
+  for (std::size_t file = 0; file < kOutputFiles.size(); ++file) {
+    const std::string name = name_with(kOutputFiles[file].suffix);
+    const std::string left = file_bytes(folder / name);
+    EXPECT_EQ(left.size(), expected[file].size()) << name;
+    EXPECT_TRUE(left == expected[file]) << name << " is not the header-only run's";
+  }
+}
+
+TEST(ShortInput, a_file_cut_short_while_read_ends_the_run_at_the_cut) {
+  const std::optional<std::vector<std::string>> wrapper = with_file_size_limit(kRunawayLimit);
+  if (!wrapper) GTEST_SKIP() << "no prlimit (util-linux) to keep a runaway run small";
+  // 6400 records of three items and one land cell: some 1.5 MB, read for a good part of
+  // a second; cut behind record 4800, far ahead of the read block when the loop starts.
+  const Conversion conversion = generated_conversion(6400, 3, cell_codes('F', {{0, 0, '1'}}));
+  std::size_t cut = 0;
+  for (int line = 0; line <= 4800; ++line) cut = conversion.mesh_file.find("\r\n", cut) + 2;
+  const Conversion as_cut{conversion.mesh_file.substr(0, cut), conversion.item_count};
+  const Outputs& expected = complete_outputs(as_cut);
+  ASSERT_FALSE(::testing::Test::HasFailure()) << "the run of the cut input failed";
+
+  ScratchFolder folder;
+  const fs::path input = folder / name_with(".txt");
+  write_file_bytes(input, conversion.mesh_file);
+  const fs::path watched = folder / name_with("_2.mid");  // opened just before the loop
+  {
+    RunningConverter run(folder, conversion.answers(), *wrapper);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    std::error_code missing;
+    while (run.running() && !fs::exists(watched, missing)) {
+      ASSERT_LT(std::chrono::steady_clock::now(), deadline) << watched << " never came";
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    ASSERT_TRUE(run.running()) << "the run ended before the input could be cut";
+    fs::resize_file(input, cut);
+    ASSERT_TRUE(run.ended_by(deadline)) << "the run goes on after the end of its input";
+    EXPECT_TRUE(run.exited_with(0));
+  }
+  EXPECT_EQ(file_bytes(input), as_cut.mesh_file);
+  for (std::size_t file = 0; file < kOutputFiles.size(); ++file) {
+    const std::string name = name_with(kOutputFiles[file].suffix);
+    const std::string left = file_bytes(folder / name);
+    EXPECT_EQ(left.size(), expected[file].size()) << name;
+    EXPECT_TRUE(left == expected[file]) << name << " is not the cut input's";
+  }
 }
 
 }  // namespace

@@ -28,6 +28,15 @@ void MemoryFiles::grow(const std::string& name, std::string_view bytes) {
   stored.at(name).append(bytes);
 }
 
+void MemoryFiles::shrink(const std::string& name, std::size_t size) {
+  std::string& bytes = stored.at(name);
+  bytes.resize(std::min(size, bytes.size()));
+}
+
+void MemoryFiles::report_length(const std::string& name, std::uint64_t length) {
+  reported_lengths_[name] = length;
+}
+
 int MemoryFiles::write_calls(const std::string& name) const {
   const auto found = write_calls_.find(name);
   return found == write_calls_.end() ? 0 : found->second;
@@ -71,6 +80,8 @@ host::HostResult<std::uint64_t> MemoryFiles::length(host::FileHandle file) {
   if (const auto error = take_refusal(Request::length)) return refused<std::uint64_t>(*error);
   const auto handle = handles_.find(file);
   if (handle == handles_.end()) return refused<std::uint64_t>(kInvalidHandle);
+  const auto reported = reported_lengths_.find(handle->second.name);
+  if (reported != reported_lengths_.end()) return {reported->second};
   return {stored.at(handle->second.name).size()};
 }
 

@@ -26,6 +26,13 @@ class MemoryFiles final : public host::HostFiles {
   // Another program appends to a stored file while it may be open.
   void grow(const std::string& name, std::string_view bytes);
 
+  // Another program cuts a stored file short while it may be open.
+  void shrink(const std::string& name, std::size_t size);
+
+  // From now on the file's length is reported as `length`, whatever its bytes, as a
+  // system file (a sysfs attribute) says 4096 and gives some 40 bytes.
+  void report_length(const std::string& name, std::uint64_t length);
+
   int write_calls(const std::string& name) const;
   int read_calls(const std::string& name) const;
   int open_handles() const { return static_cast<int>(handles_.size()); }
@@ -72,6 +79,7 @@ class MemoryFiles final : public host::HostFiles {
   host::FileHandle next_handle_ = 1;
   std::map<std::string, int> write_calls_;
   std::map<std::string, int> read_calls_;
+  std::map<std::string, std::uint64_t> reported_lengths_;
 };
 
 }  // namespace zubrik::testing

@@ -532,6 +532,78 @@ TEST(ChannelEndTest, FileGrowingAfterOpening) {
   }
 }
 
+struct ShortFileCase {
+  const char* what;
+  std::string bytes;     // what the file gives
+  std::uint64_t length;  // what the file system says its length is
+  std::vector<std::string> lines;
+};
+
+// A file that gives fewer bytes than its length at opening said (a system file that
+// says 4096 and holds a few bytes; a file cut short since): the read that finds nothing
+// is the end of the file. The lines it gave are read and the end test says end, with no
+// empty line read from behind its end, so the record loop ends as at any end of file.
+TEST(ChannelEndTest, FileGivingLessThanItsLength) {
+  const ShortFileCase cases[] = {
+      {"lines with CR LF", "h\r\nr1\r\nr2\r\n", 4096, {"h", "r1", "r2"}},
+      {"a last line without line end", "h\r\nr1", 4096, {"h", "r1"}},
+      {"LF only, as a system file", "0-14\n", 4096, {"0-14\n"}},
+      {"nothing at all", "", 4096, {""}},
+      {"a lone CR at the end", "h\r\nr\r", 4096, {"h", "r"}},
+      {"0x1A before the end is ordinary", "h\r\nr\x1A", 4096, {"h", "r\x1A"}},
+      {"one byte short", "h\r\nr\r\n", 8, {"h", "r"}},
+      {"the last line ends with the read block",
+       repeated(32766) + "\r\n",
+       100000,
+       {repeated(32766)}},
+      {"the last line runs to the read block's end",
+       "h\r\n" + repeated(32765),
+       100000,
+       {"h", repeated(32765)}},
+  };
+  for (const ShortFileCase& c : cases) {
+    Channels ch;
+    ch.host.stored["in.txt"] = c.bytes;
+    ch.host.report_length("in.txt", c.length);
+    ch.table.open(1, "in.txt", ChannelMode::input);
+    const std::vector<std::string> got = ch.read_file();
+    ASSERT_EQ(got.size(), c.lines.size()) << c.what;
+    EXPECT_EQ(got, c.lines) << c.what;
+    EXPECT_TRUE(ch.table.at_end(1)) << c.what << ": still the end";
+    EXPECT_EQ(error_of([&] { ch.read_line(); }), 54) << c.what << ": no line left";
+    EXPECT_LE(ch.host.read_calls("in.txt"), static_cast<int>(c.bytes.size() / kReadBlockSize) + 2)
+        << c.what << ": the end is found once";
+  }
+}
+
+// The file is cut short while it is read, beyond the part the read block holds: at a
+// line end, inside a line, and at its first byte still unread.
+TEST(ChannelEndTest, FileCutShortWhileRead) {
+  std::string bytes;
+  std::vector<std::string> lines;
+  for (int i = 0; bytes.size() < 3 * kReadBlockSize; ++i) {
+    const std::string number = std::to_string(i);
+    lines.push_back(repeated(5 - number.size(), '0') + number + repeated(93, 'r'));
+    bytes += lines.back() + "\r\n";
+  }
+  const std::size_t line_bytes = lines.front().size() + 2;
+  const std::size_t cuts[] = {400 * line_bytes, 400 * line_bytes + 50, kReadBlockSize};
+  for (const std::size_t cut : cuts) {
+    Channels ch;
+    ch.open_input(bytes);
+    EXPECT_EQ(ch.read_line(), lines.front());
+    ch.host.shrink("in.txt", cut);
+    std::vector<std::string> got{lines.front()};
+    while (!ch.table.at_end(1) && got.size() < 2 * lines.size()) got.push_back(ch.read_line());
+    std::vector<std::string> expected(lines.begin(),
+                                      lines.begin() + static_cast<long>(cut / line_bytes));
+    if (cut % line_bytes != 0)
+      expected.push_back(bytes.substr(cut / line_bytes * line_bytes, cut % line_bytes));
+    ASSERT_EQ(got.size(), expected.size()) << "cut at " << cut;
+    EXPECT_EQ(got, expected) << "cut at " << cut;
+  }
+}
+
 /* ==== writing ==== */
 
 TEST(ChannelWrite, OneHostWritePerRequestExactlyAsGiven) {

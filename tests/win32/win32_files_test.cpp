@@ -9,6 +9,9 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
+
+#include "textio/channel_table.h"
 
 namespace zubrik::host::win32 {
 namespace {
@@ -154,6 +157,43 @@ TEST_F(Win32FilesTest, JapaneseNamesAreTakenThroughCodePage932) {
   const HostResult<FileHandle> opened = files_.open_for_reading(name(leaf));
   ASSERT_TRUE(opened.ok);
   files_.close(opened.value);
+}
+
+// Another program cuts the input short while a channel reads it, beyond the part the
+// read block holds: the read that finds nothing ends the file, and the end test says
+// so, instead of empty lines for ever.
+TEST_F(Win32FilesTest, AnInputCutShortWhileReadEndsAtTheCut) {
+  std::string bytes;
+  std::vector<std::string> lines;
+  for (int i = 0; bytes.size() < 3 * textio::kReadBlockSize; ++i) {
+    lines.push_back(std::to_string(10000 + i) + std::string(93, 'r'));
+    bytes += lines.back() + "\r\n";
+  }
+  store("cut.txt", bytes);
+  const std::size_t kept_lines = 400;
+  const std::size_t cut = kept_lines * (lines.front().size() + 2);
+
+  textio::ChannelTable channels(files_);
+  channels.open(1, name("cut.txt"), textio::ChannelMode::input);
+  std::vector<std::string> got(1);
+  channels.read_line(1, got.front());
+  const HANDLE other =
+      CreateFileA(name("cut.txt").c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(other, INVALID_HANDLE_VALUE) << GetLastError();
+  LARGE_INTEGER at;
+  at.QuadPart = static_cast<LONGLONG>(cut);
+  ASSERT_TRUE(SetFilePointerEx(other, at, nullptr, FILE_BEGIN));
+  ASSERT_TRUE(SetEndOfFile(other));
+  CloseHandle(other);
+
+  while (!channels.at_end(1) && got.size() < 2 * lines.size()) {
+    got.emplace_back();
+    channels.read_line(1, got.back());
+  }
+  ASSERT_EQ(got.size(), kept_lines);
+  EXPECT_EQ(got, std::vector<std::string>(lines.begin(), lines.begin() + kept_lines));
+  channels.close_all();
 }
 
 }  // namespace

@@ -10,10 +10,14 @@
 
 namespace zubrik::host::posix {
 
+// Whose text a converter to CP932 takes: what the operator types is noted in the typed
+// spellings (typed_spellings.h), so that names go back to the file system as typed.
+enum class TextOrigin : bool { stored, typed };
+
 // One direction of conversion through iconv.
 class CodePageConverter {
  public:
-  CodePageConverter(const char* to, const char* from);
+  CodePageConverter(const char* to, const char* from, TextOrigin origin = TextOrigin::stored);
   ~CodePageConverter();
   CodePageConverter(const CodePageConverter&) = delete;
   CodePageConverter& operator=(const CodePageConverter&) = delete;
@@ -31,8 +35,11 @@ class CodePageConverter {
   std::optional<std::string> feed(char byte, bool& invalid);
 
  private:
+  void note_typed(std::string_view text);
+
   iconv_t descriptor_;
   bool from_cp932_;
+  iconv_t typed_to_unicode_;  // typed text only: to UTF-32LE, for the typed spellings
   std::string pending_;
 };
 

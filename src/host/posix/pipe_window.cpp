@@ -22,7 +22,7 @@ PipeWindow::PipeWindow(int input, int output, bool input_echoed)
       output_(output),
       input_echoed_(input_echoed),
       to_locale_(locale_character_set(), "CP932"),
-      from_locale_("CP932", locale_character_set()) {}
+      from_locale_("CP932", locale_character_set(), TextOrigin::typed) {}
 
 void PipeWindow::row_finished(std::string_view row) {
   if (emitted_columns_ == 0) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "host/posix/errno_codes.h"
+#include "host/posix/typed_spellings.h"
 
 namespace zubrik::host::posix {
 namespace {
@@ -19,22 +20,28 @@ SystemError from_errno(FileRequest request) { return system_error_from_errno(err
 
 }  // namespace
 
-PosixFiles::PosixFiles() : name_converter_("UTF-8", "CP932") {}
+PosixFiles::PosixFiles() : name_converter_("UTF-8", "UTF-32LE"), to_cp932_("CP932", "UTF-8") {}
 
 HostResult<FileHandle> PosixFiles::open_name(std::string_view name, int flags) {
-  const std::optional<std::string> converted = name_converter_.convert(name);
+  const std::optional<std::string> typed = typed_spellings().as_typed(name);
+  const std::optional<std::string> converted =
+      typed ? name_converter_.convert(*typed) : std::nullopt;
   if (!converted)
     return HostResult<FileHandle>::refused(system_error_from_errno(EILSEQ, FileRequest::open));
 
+  // The limit counts the name as the program has it, in CP932; a folder character with
+  // no CP932 form counts with the bytes it has here.
   std::string full_name = *converted;
+  std::size_t full_length = name.size();
   if (full_name.empty() || full_name.front() != '/') {
     char directory[PATH_MAX];
     if (getcwd(directory, sizeof directory) == nullptr) {
       return HostResult<FileHandle>::refused(from_errno(FileRequest::open));
     }
     full_name = std::string(directory) + "/" + full_name;
+    full_length += to_cp932_.convert_replacing(directory, '?').size() + 1;
   }
-  if (full_name.size() > kLongestFullName) {
+  if (full_length > kLongestFullName) {
     return HostResult<FileHandle>::refused(
         system_error_from_errno(ENAMETOOLONG, FileRequest::open));
   }
@@ -43,6 +50,14 @@ HostResult<FileHandle> PosixFiles::open_name(std::string_view name, int flags) {
   do {
     descriptor = ::open(full_name.c_str(), flags | O_CLOEXEC, 0666);
   } while (descriptor < 0 && errno == EINTR);
+  if (descriptor < 0 && errno == ENAMETOOLONG && (flags & O_ACCMODE) == O_RDONLY) {
+    // Within the full-name limit, the file system may still refuse a part of the name
+    // longer than it takes (commonly 255 bytes, and a CP932 character may take three
+    // here): no file of that name can exist, so it is a missing file.
+    SystemError missing = system_error_from_errno(ENOENT, FileRequest::open);
+    missing.host_code = ENAMETOOLONG;
+    return HostResult<FileHandle>::refused(missing);
+  }
   if (descriptor < 0) return HostResult<FileHandle>::refused(from_errno(FileRequest::open));
   return {descriptor};
 }

@@ -1,5 +1,7 @@
 // The file system on POSIX: open(2), pread(2), write(2); names converted from CP932 to
-// UTF-8, relative names taken against the current working directory.
+// UTF-8, each character as it was typed (typed_spellings.h), so a typed name opens and
+// creates exactly the files of that name; relative names taken against the current
+// working directory. The full name's limit is measured in CP932, as on Windows.
 #pragma once
 
 #include "host/host_files.h"
@@ -25,7 +27,8 @@ class PosixFiles final : public HostFiles {
  private:
   HostResult<FileHandle> open_name(std::string_view name, int flags);
 
-  CodePageConverter name_converter_;
+  CodePageConverter name_converter_;  // the typed characters (UTF-32LE) to UTF-8
+  CodePageConverter to_cp932_;        // the working directory's name, for the limit
 };
 
 }  // namespace zubrik::host::posix

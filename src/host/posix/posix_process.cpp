@@ -26,7 +26,14 @@ bool is_open(int descriptor) { return fcntl(descriptor, F_GETFD) != -1; }
 PosixProcess::PosixProcess()
     : to_locale_(locale_character_set(), "CP932"), to_utf8_("UTF-8", "CP932") {}
 
-void PosixProcess::suppress_system_error_dialogs() { std::signal(SIGPIPE, SIG_IGN); }
+// What POSIX has in place of those dialogs are signals that end the program where a
+// request could come back refused: a write to a closed pipe (SIGPIPE) and a write past
+// the file-size limit (SIGXFSZ). Ignored, the write fails with EPIPE or EFBIG, and a
+// refused output write becomes the run-time error it is (EFBIG: the disk is full).
+void PosixProcess::suppress_system_error_dialogs() {
+  std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
+}
 
 // In CP932, like every text of the program.
 std::string PosixProcess::program_path() {

@@ -98,7 +98,7 @@ Parameters parse_parameters(std::string_view text) {
 }  // namespace
 
 TerminalKeyDecoder::TerminalKeyDecoder(const char* character_set)
-    : to_unicode_("UTF-32LE", character_set), to_cp932_("CP932", "UTF-32LE") {
+    : to_unicode_("UTF-32LE", character_set), to_cp932_("CP932", "UTF-32LE", TextOrigin::typed) {
   sequence_.reserve(kLongestSequence);
   decoded_.reserve(kLongestSequence);
 }

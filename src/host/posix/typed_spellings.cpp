@@ -1,0 +1,94 @@
+#include "host/posix/typed_spellings.h"
+
+#include <cstdint>
+
+#include "core/cp932.h"
+
+namespace zubrik::host::posix {
+namespace {
+
+const iconv_t kNoConverter = reinterpret_cast<iconv_t>(-1);
+
+// One conversion of `in` through `converter`, whole, into at most `room` bytes.
+std::optional<std::string> convert(iconv_t converter, std::string_view in, std::size_t room) {
+  if (converter == kNoConverter) return std::nullopt;
+  iconv(converter, nullptr, nullptr, nullptr, nullptr);
+  std::string out(room, '\0');
+  char* source = const_cast<char*>(in.data());
+  std::size_t source_left = in.size();
+  char* target = out.data();
+  std::size_t target_left = out.size();
+  if (iconv(converter, &source, &source_left, &target, &target_left) ==
+          static_cast<std::size_t>(-1) ||
+      iconv(converter, nullptr, nullptr, &target, &target_left) == static_cast<std::size_t>(-1)) {
+    return std::nullopt;
+  }
+  out.resize(out.size() - target_left);
+  return out;
+}
+
+}  // namespace
+
+std::string utf32le_bytes(char32_t character) {
+  std::string bytes(4, '\0');
+  for (int i = 0; i < 4; ++i) bytes[i] = static_cast<char>((character >> (8 * i)) & 0xFF);
+  return bytes;
+}
+
+char32_t utf32le_character(const char* bytes) {
+  char32_t character = 0;
+  for (int i = 3; i >= 0; --i) character = (character << 8) | static_cast<std::uint8_t>(bytes[i]);
+  return character;
+}
+
+TypedSpellings::TypedSpellings()
+    : to_cp932_(iconv_open("CP932", "UTF-32LE")), from_cp932_(iconv_open("UTF-32LE", "CP932")) {}
+
+TypedSpellings::~TypedSpellings() {
+  if (to_cp932_ != kNoConverter) iconv_close(to_cp932_);
+  if (from_cp932_ != kNoConverter) iconv_close(from_cp932_);
+}
+
+std::optional<std::string> TypedSpellings::cp932_of(char32_t character) {
+  return convert(to_cp932_, utf32le_bytes(character), 8);
+}
+
+std::optional<char32_t> TypedSpellings::character_of(std::string_view cp932_character) {
+  const std::optional<std::string> utf32 = convert(from_cp932_, cp932_character, 8);
+  if (!utf32 || utf32->size() != 4) return std::nullopt;
+  return utf32le_character(utf32->data());
+}
+
+void TypedSpellings::note(char32_t typed) {
+  const std::optional<std::string> code = cp932_of(typed);
+  if (!code || code->empty()) return;  // no CP932 form: the window refuses it
+  if (character_of(*code) == typed) {
+    typed_.erase(*code);
+  } else {
+    typed_[*code] = typed;
+  }
+}
+
+std::optional<std::string> TypedSpellings::as_typed(std::string_view cp932) {
+  std::string text;
+  for (std::size_t at = 0; at < cp932.size();) {
+    const std::size_t length = core::character_length(cp932, at);
+    const std::string code(cp932.substr(at, length));
+    at += length;
+    if (const auto noted = typed_.find(code); noted != typed_.end()) {
+      text += utf32le_bytes(noted->second);
+    } else if (const std::optional<char32_t> character = character_of(code)) {
+      text += utf32le_bytes(*character);
+    } else {
+      return std::nullopt;
+    }
+  }
+  return text;
+}
+
+TypedSpellings& typed_spellings() {
+  static TypedSpellings record;
+  return record;
+}
+
+}  // namespace zubrik::host::posix
