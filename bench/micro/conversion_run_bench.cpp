@@ -80,9 +80,9 @@ void BM_ConversionRunOneMesh(benchmark::State& state) {
     benchmark::DoNotOptimize(files.written_bytes);
   }
   state.counters["items"] = static_cast<double>(items);
-  state.counters["time/item"] = benchmark::Counter(
-      static_cast<double>(items) * static_cast<double>(state.iterations()),
-      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["time/item"] =
+      benchmark::Counter(static_cast<double>(items) * static_cast<double>(state.iterations()),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_ConversionRunOneMesh)->Unit(benchmark::kMillisecond);
 
