@@ -66,8 +66,12 @@ class Computation {
 
  private:
   Extended checked(Extended value) {
-    asm volatile("" : : "m"(value) : "memory");  // as in checked() above
 #if defined(__x86_64__) || defined(__i386__)
+    // The operation must be done before its flags are read: the value is an input of this
+    // barrier, held in its x87 register (not taken through memory as checked() does: the
+    // spill and reload cost more than the operation), and volatile statements keep their
+    // order, so the status is read after it.
+    asm volatile("" : : "f"(value));
     constexpr int kChecked = FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW;
     unsigned short x87_status;
     asm volatile("fnstsw %0" : "=am"(x87_status));
@@ -77,6 +81,7 @@ class Computation {
     }
     const int flags = (x87_status | sse_status_) & kChecked;
 #else
+    asm volatile("" : : "m"(value) : "memory");
     const int flags = raised_exceptions();
 #endif
     if (flags) arithmetic_detail::raise_arithmetic_error(flags);
