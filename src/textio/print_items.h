@@ -80,9 +80,19 @@ class PicturedStatement : public OutputStatement {
 
   void pictured_item(double value, Separator separator) {
     char text[kNumberTextCapacity + kSeparatorRoom];
-    const std::size_t length =
-        fields_ != nullptr ? fields_->field(value, text) : field(value, text);
-    hand_over(text, length, separator, Text::number);
+    if (fields_ == nullptr) {
+      hand_over(text, field(value, text), separator, Text::number);
+      return;
+    }
+    // The cache's text comes with its CR LF behind it.
+    const std::size_t length = fields_->field(value, text);
+    if (separator == Separator::end_of_line) {
+      channels_.write(entry_, std::string_view(text, length + kSeparatorRoom));
+      entry_.print_column = 0;
+    } else {
+      channels_.write(entry_, std::string_view(text, length));
+      entry_.print_column = static_cast<std::uint16_t>(entry_.print_column + length);
+    }
   }
 
  private:
