@@ -1,105 +1,91 @@
-// The whole conversion run in the process, into real files through the POSIX host
-// (the page cache), per item and buffered: a tenth of a first-level mesh (640 records
-// of 15 items, about 700,000 print items). The console's answers come from a window
-// that types them.
+// The whole conversion of one first-level mesh file (the conversion benchmark's 6400
+// records, made by bench/mesh_file_generator) held in memory, its four outputs counted
+// and thrown away: the program's own work per print item in a full run, steps, message
+// checks and record reading included, without the kernel's.
 #include <benchmark/benchmark.h>
 
-#include <stdlib.h>
-#include <unistd.h>
-
-#include <deque>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <string>
 
+#include <unistd.h>
+
+#include "bench_files.h"
 #include "console/text_console.h"
 #include "conversion/conversion_run.h"
-#include "core/run_error.h"
 #include "core/run_position.h"
-#include "host/host_window.h"
-#include "host/posix/posix_files.h"
 #include "textio/channel_table.h"
 
 namespace {
 
 using namespace zubrik;
-using textio::OutputBuffering;
 
-// Types the two answers and the key that ends the closing prompt.
+// The operator's answers: the base name, the item count, and Enter at the closing prompt.
+constexpr char kEnter = 13;
+
+// A window that hands over the answers when the console waits and has nothing to say at
+// a message check.
 class AnsweringWindow final : public host::HostWindow {
  public:
-  explicit AnsweringWindow(std::string keys) : keys_(keys.begin(), keys.end()) {}
+  explicit AnsweringWindow(std::string keys) : keys_(std::move(keys)) {}
   void attach(const host::ScreenImage&) override {}
   void invalidate() override {}
   void row_finished(std::string_view) override {}
   void handle_messages(host::WindowEvents& events, bool wait) override {
     if (!wait) return;
-    if (keys_.empty()) {
+    if (next_ == keys_.size()) {
       events.window_closed();
       return;
     }
-    events.key_code(static_cast<std::uint8_t>(keys_.front()));
-    keys_.pop_front();
+    events.key_code(static_cast<std::uint8_t>(keys_[next_++]));
   }
   void beep() override {}
   void close() override {}
 
  private:
-  std::deque<char> keys_;
+  std::string keys_;
+  std::size_t next_ = 0;
 };
 
-// Records of the unified layout, most cells land (the conversion writes a region block
-// and a row for each), some sea.
-std::string mesh_file(int records) {
-  std::string file = "H  header line\r\n";
-  for (int r = 0; r < records; ++r) {
-    // Mesh code 5339 with second-level digits 0 to 7 and third-level digits 0 to 9.
-    std::string record = "M   35339";
-    record += {static_cast<char>('0' + r / 80 % 8), static_cast<char>('0' + r / 10 % 8),
-               static_cast<char>('0' + r % 10), static_cast<char>('0' + r / 8 % 10)};
-    record += "13201";
-    for (int item = 0; item < 16; ++item) record += item % 3 == 0 ? "  10512" : "      0";
-    for (int cell = 0; cell < 100; ++cell) record += "F7755127E9"[(cell + r) % 10];
-    file += record + "\r\n";
-  }
-  return file + "\x1a";
+// The generator's one-mesh file, made once per process.
+const std::string& one_mesh_file() {
+  static const std::string file = [] {
+    const std::string path = "/tmp/zubrik_micro_bench_mesh_" + std::to_string(::getpid()) + ".txt";
+    const std::string command = std::string(ZUBRIK_MESH_FILE_GENERATOR) + " 1 " + path;
+    if (std::system(command.c_str()) != 0) std::abort();
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    std::remove(path.c_str());
+    return bytes.str();
+  }();
+  return file;
 }
 
-void BM_ConversionRun(benchmark::State& state) {
-  const auto buffering = static_cast<OutputBuffering>(state.range(0));
-  char folder[] = "/tmp/zubrik-bench-XXXXXX";
-  if (mkdtemp(folder) == nullptr) {
-    state.SkipWithError("no scratch folder");
-    return;
-  }
-  const std::string base = std::string(folder) + "/mesh";
-  std::ofstream(base + ".txt", std::ios::binary) << mesh_file(640);
-  const char* const outputs[] = {".mif", ".mid", "_2.mif", "_2.mid"};
-  host::posix::PosixFiles files;
+// Argument 1: every item is also copied into a 64 KiB buffer, as a buffered writer does.
+void BM_ConversionRunOneMesh(benchmark::State& state) {
+  const std::string& file = one_mesh_file();
+  std::size_t items = 0;
   for (auto _ : state) {
-    AnsweringWindow window(base + "\r15\r\r");
+    bench::BenchFiles files(file);
+    files.copy_into_buffer = state.range(0) != 0;
+    AnsweringWindow window(std::string("L03_62M_47") + kEnter + "15" + kEnter + kEnter);
     console::TextConsole console(window);
-    textio::ChannelTable channels(files, buffering);
+    textio::ChannelTable channels(files);
     core::RunPosition position;
     conversion::RunContext context{console, channels, position};
-    try {
-      conversion::conversion_run(context);
-    } catch (const core::RunError& error) {
-      state.SkipWithError(("run-time error " + std::to_string(error.number)).c_str());
-    } catch (const core::WindowClosed&) {
-    }
+    conversion::conversion_run(context);
     channels.close_all();
-    state.PauseTiming();
-    for (const char* output : outputs) unlink((base + output).c_str());
-    state.ResumeTiming();
+    items = files.write_calls;
+    benchmark::DoNotOptimize(files.written_bytes);
   }
-  unlink((base + ".txt").c_str());
-  rmdir(folder);
+  state.counters["items"] = static_cast<double>(items);
+  state.counters["time/item"] =
+      benchmark::Counter(static_cast<double>(items) * static_cast<double>(state.iterations()),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_ConversionRun)
-    ->ArgName("buffered")
-    ->Arg(static_cast<int>(OutputBuffering::per_item))
-    ->Arg(static_cast<int>(OutputBuffering::buffered))
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
+BENCHMARK(BM_ConversionRunOneMesh)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
