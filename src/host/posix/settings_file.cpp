@@ -1,6 +1,7 @@
 #include "host/posix/settings_file.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
@@ -62,11 +63,6 @@ bool make_folders(const std::string& file_path) {
   return true;
 }
 
-std::string folder_or(const char* variable, const std::string& fallback) {
-  const char* value = std::getenv(variable);
-  return value != nullptr && value[0] == '/' ? std::string(value) : fallback;
-}
-
 // The installation's own machine-wide folder, <sysconfdir>/xdg, named by the build: a full
 // path, or one relative to the program's folder when it lies inside the install prefix,
 // so that an installed tree finds its store wherever it was installed. Empty: none.
@@ -89,20 +85,36 @@ std::string installed_config_folder() {
 SettingsFile::SettingsFile(std::string path)
     : path_(std::move(path)), to_utf8_("UTF-8", "CP932"), to_cp932_("CP932", "UTF-8") {}
 
+// The store's text; "" with `missing` when there is no file at its name; nothing when what
+// is there is no store (see the header) or cannot be read.
 std::optional<std::string> SettingsFile::read_all(bool& missing) {
   missing = false;
-  const int descriptor = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+  if (path_.empty()) return std::nullopt;
+  // Without waiting: opening a FIFO for reading would wait for a writer.
+  const int descriptor = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (descriptor < 0) {
     missing = errno == ENOENT;
     return missing ? std::optional<std::string>("") : std::nullopt;
   }
-  std::string content;
-  char buffer[4096];
-  ssize_t got;
-  while ((got = ::read(descriptor, buffer, sizeof buffer)) > 0)
-    content.append(buffer, static_cast<std::size_t>(got));
+  struct stat status;
+  std::optional<std::string> content;
+  if (fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) &&
+      static_cast<std::uintmax_t>(status.st_size) <= kLargestStore) {
+    // One byte more than a store may hold, so that a file grown since fstat shows.
+    std::string bytes(kLargestStore + 1, '\0');
+    std::size_t stored = 0;
+    ssize_t got = 0;
+    while (stored < bytes.size() &&
+           ((got = ::read(descriptor, bytes.data() + stored, bytes.size() - stored)) > 0 ||
+            (got < 0 && errno == EINTR))) {
+      if (got > 0) stored += static_cast<std::size_t>(got);
+    }
+    if (got >= 0 && stored <= kLargestStore) {
+      bytes.resize(stored);
+      content = std::move(bytes);
+    }
+  }
   ::close(descriptor);
-  if (got < 0) return std::nullopt;
   return content;
 }
 
@@ -240,23 +252,60 @@ bool SettingsFile::set_values(std::string_view key, const std::vector<NamedValue
     add_remaining();
   }
 
-  if (missing && !make_folders(path_)) return false;
-  const std::string temporary = path_ + ".new-" + std::to_string(getpid());
-  const int descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (updated.size() > kLargestStore) return false;  // it could not be read back
+
+  // Through a link at the store's name, the file it names is replaced, not the link.
+  const std::string target = linked_file(path_);
+  if (missing && !make_folders(target)) return false;
+  const std::string temporary = target + ".new-" + std::to_string(getpid());
+  const int descriptor =
+      ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
   if (descriptor < 0) return false;
   const bool complete = write_all(descriptor, updated) && fsync(descriptor) == 0;
   ::close(descriptor);
-  if (!complete || rename(temporary.c_str(), path_.c_str()) != 0) {
+  if (!complete || rename(temporary.c_str(), target.c_str()) != 0) {
     unlink(temporary.c_str());
     return false;
   }
   return true;
 }
 
+std::string linked_file(std::string path) {
+  constexpr int kMostLinks = 40;  // as the system's own limit: a loop ends somewhere
+  for (int link = 0; link < kMostLinks; ++link) {
+    struct stat status;
+    if (lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return path;
+    char target[PATH_MAX];
+    const ssize_t length = readlink(path.c_str(), target, sizeof target);
+    if (length <= 0 || static_cast<std::size_t>(length) == sizeof target) return path;
+    std::string named(target, static_cast<std::size_t>(length));
+    path = named.front() == '/' ? named : path.substr(0, path.rfind('/') + 1) + named;
+  }
+  return path;
+}
+
+std::string user_settings_path(const char* config_home, const char* home,
+                               const char* password_home) {
+  const auto full_path = [](const char* folder) { return folder != nullptr && folder[0] == '/'; };
+  if (full_path(config_home)) return std::string(config_home) + "/" + std::string(kStoreFile);
+  const char* folder = full_path(home) ? home : full_path(password_home) ? password_home : nullptr;
+  if (folder == nullptr) return {};  // no home folder: no record is kept
+  return std::string(folder) + "/.config/" + std::string(kStoreFile);
+}
+
 std::string user_settings_path() {
   const char* home = std::getenv("HOME");
-  const std::string fallback = std::string(home != nullptr ? home : "") + "/.config";
-  return folder_or("XDG_CONFIG_HOME", fallback) + "/" + std::string(kStoreFile);
+  std::string password_home;
+  if (home == nullptr || home[0] != '/') {
+    passwd entry{};
+    passwd* found = nullptr;
+    std::string buffer(16384, '\0');
+    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 &&
+        found != nullptr && found->pw_dir != nullptr) {
+      password_home = found->pw_dir;
+    }
+  }
+  return user_settings_path(std::getenv("XDG_CONFIG_HOME"), home, password_home.c_str());
 }
 
 std::vector<std::string> machine_settings_paths() {
