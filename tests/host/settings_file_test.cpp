@@ -97,6 +97,16 @@ TEST_F(SettingsFileTest, AFileWhereItsFolderShouldBeLeavesEverythingAsItWas) {
   EXPECT_TRUE(fs::is_regular_file(folder_ / "zubrik01"));
 }
 
+// NEC's selection of IBM's extension has the same characters as IBM's own codes: in UTF-8
+// it would read back as the other code, so it is kept as its bytes.
+TEST_F(SettingsFileTest, ACodeCP932HasTwiceComesBackAsItsOwnBytes) {
+  SettingsFile store(path());
+  const std::string nec_selected = "\xed\x40\xfa\x5c";  // 纊 twice: ED40, then IBM's FA5C
+  ASSERT_TRUE(store.set_values("K", {{"T", SettingValue::of_text(nec_selected)}}));
+  EXPECT_EQ(store.value("K", "T"), SettingValue::of_text(nec_selected));
+  EXPECT_NE(content().find("T = \"\\xED\\x40纊\""), std::string::npos) << content();
+}
+
 // What is at the store's name and is not a regular file of at most 64 KiB is no store:
 // nothing is read from it (a FIFO or a device never holds the program), no record is
 // written over it, and it stays as it was. A store is never written past the bound

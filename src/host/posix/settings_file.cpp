@@ -41,15 +41,16 @@ std::optional<std::string_view> value_name(std::string_view line) {
   return name;
 }
 
-std::vector<std::string_view> lines_of(std::string_view content) {
-  std::vector<std::string_view> lines;
+// Calls `each` with every line of the content, without its LF; taken one at a time, so
+// that a store of many short lines costs no memory beyond its text.
+template <typename Each>
+void for_each_line(std::string_view content, Each each) {
   while (!content.empty()) {
     const std::size_t end = content.find('\n');
-    lines.push_back(content.substr(0, end));
+    each(content.substr(0, end));
     if (end == std::string_view::npos) break;
     content.remove_prefix(end + 1);
   }
-  return lines;
 }
 
 bool make_folders(const std::string& file_path) {
@@ -134,7 +135,10 @@ std::string SettingsFile::value_line(const NamedValue& value) {
     } else if (byte >= 0x20 && byte < 0x7F) {
       line += character;
     } else if (const std::optional<std::string> utf8 = to_utf8_.convert(character);
-               utf8 && byte >= 0x80) {
+               utf8 && byte >= 0x80 &&
+               to_cp932_.convert(*utf8) == std::optional(std::string(character))) {
+      // In UTF-8 only when it reads back as these bytes: a code CP932 has twice (NEC's
+      // selection of IBM's extension) is kept as its bytes.
       line += *utf8;
     } else {
       for (const char c : character) {
@@ -200,14 +204,16 @@ std::optional<SettingValue> SettingsFile::value(std::string_view key, std::strin
   const std::optional<std::string> content = read_all(missing);
   if (!content) return std::nullopt;
   bool in_key = false;
-  for (const std::string_view line : lines_of(*content)) {
+  std::optional<std::string_view> found;
+  for_each_line(*content, [&](std::string_view line) {
+    if (found) return;
     if (const auto section = section_name(line)) {
       in_key = *section == key;
-    } else if (const auto found = value_name(line); in_key && found && *found == name) {
-      return parse_value(line.substr(line.find('=') + 1));
+    } else if (const auto line_name = value_name(line); in_key && line_name && *line_name == name) {
+      found = line.substr(line.find('=') + 1);
     }
-  }
-  return std::nullopt;
+  });
+  return found ? parse_value(*found) : std::nullopt;
 }
 
 bool SettingsFile::set_values(std::string_view key, const std::vector<NamedValue>& values) {
@@ -227,7 +233,7 @@ bool SettingsFile::set_values(std::string_view key, const std::vector<NamedValue
   };
   bool in_key = false;
   bool key_seen = false;
-  for (const std::string_view line : lines_of(*content)) {
+  for_each_line(*content, [&](std::string_view line) {
     if (const auto section = section_name(line)) {
       if (in_key) add_remaining();
       in_key = *section == key;
@@ -240,11 +246,11 @@ bool SettingsFile::set_values(std::string_view key, const std::vector<NamedValue
         written[i] = true;
         replaced = true;
       }
-      if (replaced) continue;
+      if (replaced) return;
     }
     updated += line;
     updated += '\n';
-  }
+  });
   if (in_key) add_remaining();
   if (!key_seen) {
     if (!updated.empty() && updated.back() != '\n') updated += '\n';
