@@ -101,14 +101,16 @@ std::optional<std::string> SettingsFile::read_all(bool& missing) {
   std::optional<std::string> content;
   if (fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) &&
       static_cast<std::uintmax_t>(status.st_size) <= kLargestStore) {
-    // One byte more than a store may hold, so that a file grown since fstat shows.
-    std::string bytes(kLargestStore + 1, '\0');
+    // One byte more than fstat said, so that a file grown since shows (and is taken only
+    // while it stays within the bound).
+    std::string bytes(static_cast<std::size_t>(status.st_size) + 1, '\0');
     std::size_t stored = 0;
     ssize_t got = 0;
-    while (stored < bytes.size() &&
+    while (stored <= kLargestStore &&
            ((got = ::read(descriptor, bytes.data() + stored, bytes.size() - stored)) > 0 ||
             (got < 0 && errno == EINTR))) {
       if (got > 0) stored += static_cast<std::size_t>(got);
+      if (stored == bytes.size() && stored <= kLargestStore) bytes.resize(kLargestStore + 1);
     }
     if (got >= 0 && stored <= kLargestStore) {
       bytes.resize(stored);
