@@ -67,20 +67,34 @@ TEST(PipeWindow, AnAnswerThatCannotBeTakenAsTypedIsRefusedNotChanged) {
 }
 
 // An answer longer than the entry's 255 bytes is not taken cut: the input ends there, with
-// a note, and nothing is opened, though a file of the cut name exists.
+// a note, and nothing is opened, though a file of the cut name exists. Also when what
+// passes the 255 bytes is the "?" of a character the line end left unfinished.
 TEST(PipeWindow, AnAnswerLongerThanTheEntryEndsTheInput) {
-  ScratchFolder folder;
-  const std::string prefix = folder.work().string() + "/";
-  ASSERT_LT(prefix.size(), 200u);
-  const std::string cut = prefix + std::string(255 - prefix.size(), 'n');
-  const std::string typed = cut + "_other";  // 261 bytes
-  write_file_bytes(cut + ".txt", mesh_file({}));
-  const ProgramResult result = run_converter(folder, typed + "\n1\n\n");
-  ASSERT_EQ(result.exit_code, 0);
-  EXPECT_EQ(result.standard_output.find("ファイルオープン"), std::string::npos)
-      << result.standard_output;
-  EXPECT_EQ(folder.file_names().size(), 1u);  // the input file alone, no layer
-  EXPECT_NE(result.standard_error.find("255"), std::string::npos) << result.standard_error;
+  struct Case {
+    const char* name;
+    std::string tail;  // after the first 255 bytes
+  };
+  const Case cases[] = {
+      {"a 261-byte name", "_other"},
+      {"an unfinished character after 255 bytes", "\xE5\x9C"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder folder;
+    const std::string prefix = folder.work().string() + "/";
+    ASSERT_LT(prefix.size(), 200u);
+    const std::string cut = prefix + std::string(255 - prefix.size(), 'n');
+    write_file_bytes(cut + ".txt", mesh_file({}));
+    const ProgramResult result = run_converter(folder, cut + c.tail + "\n1\n\n");
+    ASSERT_EQ(result.exit_code, 0);
+    // The cut answer is never taken: the item count is never asked, nothing is opened.
+    EXPECT_EQ(result.standard_output.find("土地利用面積集計項目数"), std::string::npos)
+        << result.standard_output;
+    EXPECT_EQ(result.standard_output.find("ファイルオープン"), std::string::npos);
+    EXPECT_EQ(folder.file_names().size(), 1u);  // the input file alone, no layer
+    EXPECT_NE(result.standard_error.find("longer than the entry's 255 bytes"), std::string::npos)
+        << result.standard_error;
+  }
 }
 
 }  // namespace

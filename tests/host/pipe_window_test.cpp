@@ -278,7 +278,7 @@ TEST_F(PipeWindowTest, ARefusedCharacterComesAsAQuestionMarkWithANote) {
   PipeRig rig(false);
   rig.type("A\xe5\x9c\n15\n");
   rig.end_input();
-  EXPECT_EQ(rig.waits_until_closed(), (Waits{{'A'}, {'?', 13}, {'1'}, {'5'}, {13}}));
+  EXPECT_EQ(rig.waits_until_closed(), (Waits{{'A'}, {'?'}, {13}, {'1'}, {'5'}, {13}}));
   EXPECT_NE(rig.notes().find("E5 9C"), std::string::npos);
   EXPECT_EQ(rig.transcript(), "");
 }
@@ -292,17 +292,20 @@ TEST_F(PipeWindowTest, ACharacterUnfinishedWhenTheInputEndsGetsANote) {
 }
 
 // The entry refuses a key only when the answer would pass its 255 bytes: the input ends
-// there, with a note, rather than the cut answer being taken.
+// there, with a note, rather than the cut answer being taken; also when the refused key
+// is the "?" of a character left unfinished by the line end, whose Enter came with it.
 TEST_F(PipeWindowTest, AKeyTheEntryRefusesEndsTheInput) {
-  PipeRig rig(false);
-  rig.type("ab\n");
-  EventRecorder events;
-  rig.window->handle_messages(events, true);
-  rig.window->beep();
-  rig.window->handle_messages(events, true);
-  EXPECT_EQ(events.codes, std::vector<std::uint8_t>{'a'});
-  EXPECT_EQ(events.closes, 1);
-  EXPECT_NE(rig.notes().find("255"), std::string::npos);
+  for (const std::string input : {"ab\n", "\xe5\x9c\n"}) {
+    PipeRig rig(false);
+    rig.type(input);
+    EventRecorder events;
+    rig.window->handle_messages(events, true);
+    rig.window->beep();
+    rig.window->handle_messages(events, true);
+    EXPECT_EQ(events.codes.size(), 1u);
+    EXPECT_EQ(events.closes, 1);
+    EXPECT_NE(rig.notes().find("longer than the entry's 255 bytes"), std::string::npos);
+  }
 }
 
 }  // namespace

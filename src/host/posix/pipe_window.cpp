@@ -1,5 +1,6 @@
 #include "host/posix/pipe_window.h"
 
+#include "core/cp932.h"
 #include "core/key_codes.h"
 #include "host/posix/window_signals.h"
 #include "host/posix/write_all.h"
@@ -78,7 +79,7 @@ bool PipeWindow::take_signals(WindowEvents& events) {
 void PipeWindow::handle_messages(WindowEvents& events, bool wait) {
   if (take_signals(events) || !wait) return;  // never read input at a message check
   emit_row_so_far();
-  for (;;) {
+  while (decoded_.empty()) {
     char byte;
     const ssize_t got = ::read(input_, &byte, 1);
     if (got < 0 && errno == EINTR) {
@@ -93,10 +94,14 @@ void PipeWindow::handle_messages(WindowEvents& events, bool wait) {
       return;
     }
     answers_.feed(std::string_view(&byte, 1), decoded);
-    if (decoded.codes.empty()) continue;  // a character not finished yet
-    for (const char code : decoded.codes) events.key_code(static_cast<std::uint8_t>(code));
-    return;
+    decoded_ = std::move(decoded.codes);  // empty while a character is not finished
   }
+  // One character a wait, even when one byte gave two (a refused unfinished character
+  // and the line end after it): a refusal of the first then closes the window before
+  // the Enter could end the answer cut.
+  const std::size_t length = core::character_length(decoded_, 0);
+  for (std::size_t i = 0; i < length; ++i) events.key_code(static_cast<std::uint8_t>(decoded_[i]));
+  decoded_.erase(0, length);
 }
 
 // In a pipe window only the entry refuses a key: the answer would pass its 255 bytes.

@@ -44,6 +44,7 @@ class PipeWindow final : public HostWindow {
   bool input_echoed_;
   CodePageConverter to_locale_;
   AnswerDecoder answers_;
+  std::string decoded_;  // key codes decoded and not delivered yet, a character a wait
   const ScreenImage* screen_ = nullptr;
   std::size_t emitted_columns_ = 0;  // of the cursor's row, written out before a wait
   bool closed_ = false;

@@ -224,12 +224,20 @@ bool SettingsFile::set_values(std::string_view key, const std::vector<NamedValue
   if (!content) return false;
 
   // The file again, with the key's lines of these names replaced and the rest added at
-  // the end of the key's section (a new section when the key is not there yet).
+  // the end of the key's section (a new section when the key is not there yet). Room for
+  // all of it at once, so that the text is never held twice while it grows.
+  std::vector<std::string> lines;
+  std::size_t room = content->size() + key.size() + 4;
+  for (const NamedValue& value : values) {
+    lines.push_back(value_line(value) + "\n");
+    room += lines.back().size();
+  }
   std::string updated;
+  updated.reserve(room);
   std::vector<bool> written(values.size(), false);
   auto add_remaining = [&] {
     for (std::size_t i = 0; i < values.size(); ++i) {
-      if (!written[i]) updated += value_line(values[i]) + "\n";
+      if (!written[i]) updated += lines[i];
       written[i] = true;
     }
   };
@@ -244,7 +252,7 @@ bool SettingsFile::set_values(std::string_view key, const std::vector<NamedValue
       bool replaced = false;
       for (std::size_t i = 0; i < values.size() && !replaced; ++i) {
         if (values[i].name != *name) continue;
-        if (!written[i]) updated += value_line(values[i]) + "\n";
+        if (!written[i]) updated += lines[i];
         written[i] = true;
         replaced = true;
       }
