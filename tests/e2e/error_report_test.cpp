@@ -98,33 +98,39 @@ TEST(ErrorReport, AStoreThatCannotBeWrittenStillGivesTheWholeReport) {
   EXPECT_EQ(file_bytes(folder.home() / ".config/zubrik01"), "not a folder");
 }
 
-// What stands at the user store's name is handled without waiting and without reading on
-// and on: the report comes in full, and a record goes only where a store can be.
-TEST(ErrorReport, TheUserStoreIsOnlyARegularFileOrTheFileALinkNames) {
+// What stands at a store's name is handled without waiting and without reading on and
+// on: the report comes in full, and a record goes only where a store can be. The
+// machine-wide stores (read for the message library) likewise.
+TEST(ErrorReport, AStoreIsOnlyARegularFileOrTheFileALinkNames) {
   struct Case {
     const char* name;
+    fs::path (*store)(const ScratchFolder&);
     void (*make)(const fs::path& store, const fs::path& home);
     bool record_in_target;  // the link's target gets the record
   };
+  const auto fifo = [](const fs::path& store, const fs::path&) {
+    ASSERT_EQ(::mkfifo(store.c_str(), 0600), 0);
+  };
+  const auto zero_device = [](const fs::path& store, const fs::path&) {
+    fs::create_symlink("/dev/zero", store);
+  };
   const Case cases[] = {
-      {"a FIFO",
-       [](const fs::path& store, const fs::path&) { ASSERT_EQ(::mkfifo(store.c_str(), 0600), 0); },
-       false},
-      {"a link to /dev/zero",
-       [](const fs::path& store, const fs::path&) { fs::create_symlink("/dev/zero", store); },
-       false},
-      {"a link to a store elsewhere",
+      {"a FIFO", user_store, fifo, false},
+      {"a link to /dev/zero", user_store, zero_device, false},
+      {"a link to a store elsewhere", user_store,
        [](const fs::path& store, const fs::path& home) {
          write_file_bytes(home / "kept.ini", "[Other]\nX = 1\n");
          fs::create_symlink(home / "kept.ini", store);
        },
        true},
+      {"a machine-wide FIFO", machine_store, fifo, false},
+      {"a machine-wide link to /dev/zero", machine_store, zero_device, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ScratchFolder folder;
-    fs::create_directories(user_store(folder).parent_path());
-    c.make(user_store(folder), folder.home());
+    fs::create_directories(c.store(folder).parent_path());
+    c.make(c.store(folder), folder.home());
     const ProgramResult result =
         run_program(folder, {ZUBRIK_BINARY}, "L03_62M_47\n15\n\n", std::chrono::seconds(5));
     EXPECT_FALSE(result.timed_out);
