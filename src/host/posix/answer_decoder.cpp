@@ -1,5 +1,6 @@
 #include "host/posix/answer_decoder.h"
 
+#include <cstdio>
 #include <optional>
 
 #include "core/key_codes.h"
@@ -11,29 +12,25 @@ constexpr char kCR = '\r';
 constexpr char kLF = '\n';
 constexpr std::uint8_t kRefused = '?';
 
+// "E5 9C"
 std::string hex_bytes(std::string_view bytes) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
   std::string text;
   for (const char c : bytes) {
-    const auto b = static_cast<unsigned char>(c);
-    if (!text.empty()) text += ' ';
-    text += kHex[b >> 4];
-    text += kHex[b & 15];
+    char hex[4];
+    std::snprintf(hex, sizeof hex, text.empty() ? "%02X" : " %02X", static_cast<unsigned char>(c));
+    text += hex;
   }
   return text;
 }
 
+// "U+00E9", from one UTF-32LE character.
 std::string code_point_name(std::string_view utf32) {
   std::uint32_t value = 0;
   for (std::size_t i = utf32.size(); i-- > 0;)
     value = value << 8 | static_cast<unsigned char>(utf32[i]);
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string digits;
-  for (int shift = 20; shift >= 0; shift -= 4) {
-    const unsigned digit = (value >> shift) & 15;
-    if (digit != 0 || !digits.empty() || shift < 16) digits += kHex[digit];
-  }
-  return "U+" + digits;
+  char name[16];
+  std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(value));
+  return name;
 }
 
 constexpr std::string_view kNotePrefix = "zubrik01: ";
