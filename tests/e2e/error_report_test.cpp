@@ -175,6 +175,39 @@ TEST(FaultHandler, ShowsTheFaultTextWritesTheFaultRecordAndSkipsTheRunEnd) {
   EXPECT_FALSE(fs::exists(folder / "fault.mid"));
 }
 
+// The fault record follows a link at the store's name to the file it names, and leaves
+// a FIFO there alone without waiting on it.
+TEST(FaultHandler, TheFaultRecordGoesWhereALinkPointsAndNeverWaits) {
+  struct Case {
+    const char* name;
+    bool fifo;
+  };
+  for (const Case& c : {Case{"a link", false}, Case{"a FIFO", true}}) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder folder;
+    write_file_bytes(folder / "fault.txt", mesh_file({}));
+    fs::create_directories(user_store(folder).parent_path());
+    if (c.fifo) {
+      ASSERT_EQ(::mkfifo(user_store(folder).c_str(), 0600), 0);
+    } else {
+      write_file_bytes(folder.home() / "kept.ini", "[Other]\nX = 1\n");
+      fs::create_symlink(folder.home() / "kept.ini", user_store(folder));
+    }
+    const ProgramResult result =
+        run_program(folder, {ZUBRIK_FAULT_TRIGGER_BINARY}, "fault\n5\n\n", std::chrono::seconds(5));
+    EXPECT_FALSE(result.timed_out);
+    EXPECT_FALSE(result.exit_code.has_value()) << "the fault must end the program by its signal";
+    if (c.fifo) {
+      EXPECT_EQ(fs::status(user_store(folder)).type(), fs::file_type::fifo);
+      continue;
+    }
+    EXPECT_TRUE(fs::is_symlink(user_store(folder)));
+    const std::string store = file_bytes(folder.home() / "kept.ini");
+    EXPECT_TRUE(holds(store, "XCODE = 11")) << store;
+    EXPECT_EQ(store.substr(0, 14), "[Other]\nX = 1\n");
+  }
+}
+
 }  // namespace
 }  // namespace zubrik::e2e
 
