@@ -256,6 +256,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   if (mkdir((folder + "/zubrik01").c_str(), 0755) != 0) std::abort();
   store_path = folder + "/zubrik01/settings.ini";
   target_path = folder + "/target.ini";
+  std::atexit([] {
+    remove_everything();
+    rmdir((folder + "/zubrik01").c_str());
+    rmdir(folder.c_str());
+  });
   __sanitizer_install_malloc_and_free_hooks(on_malloc, on_free);
   // The converters' modules are loaded once, before anything is measured.
   SettingsFile warm_up(store_path);
