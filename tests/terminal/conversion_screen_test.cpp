@@ -1,7 +1,6 @@
 // A whole conversion in a terminal: the dialogue and the progress lines as the operator
 // sees them, the files it leaves, and an Enter typed while the records are converted.
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -84,31 +83,10 @@ TEST_F(TerminalConversion, shows_the_dialogue_and_leaves_the_files_a_scripted_ru
 constexpr int kLargeRecordCount = 3000;
 constexpr int kLandCellsPerRecord = 10;
 
-// A mesh file big enough that its conversion takes a while: distinct third-level meshes
-// of first-level mesh 5339, 15 area items, ten land cells and 90 sea cells ("F") each.
-std::string large_mesh_file() {
-  std::string file = "L03-b synthetic large file\r\n";
-  for (int index = 0; index < kLargeRecordCount; ++index) {
-    const int second_level = index / 100;
-    char mesh_code[9];
-    std::snprintf(mesh_code, sizeof mesh_code, "5339%d%d%02d", second_level / 8, second_level % 8,
-                  index % 100);
-    std::string record = "13101" + std::string(mesh_code) + "     ";
-    for (int item = 1; item <= 15; ++item) {
-      char field[8];
-      std::snprintf(field, sizeof field, "%7d", item * 1000 + index % 1000);
-      record += field;
-    }
-    record += "      0";
-    for (int cell = 0; cell < 100; ++cell) record += cell % 10 == 3 ? '7' : 'F';
-    file += record + "\r\n";
-  }
-  return file;
-}
-
 TEST_F(TerminalConversion, takes_an_enter_typed_during_the_records_as_the_closing_answer) {
   TerminalSession session;
-  write_file_bytes(session / (std::string(kBaseName) + ".txt"), large_mesh_file());
+  write_file_bytes(session / (std::string(kBaseName) + ".txt"),
+                   large_mesh_file(kLargeRecordCount, kLandCellsPerRecord));
   session.start();
   answer_both_questions(session);
   ASSERT_TRUE(session.wait_until([&] { return last_shown_row(session.screen()) == kProcessing; },
@@ -134,7 +112,8 @@ TEST_F(TerminalConversion, takes_an_enter_typed_during_the_records_as_the_closin
 // Ctrl+C reaches the console at the next message check, which stops the records at once.
 TEST_F(TerminalConversion, breaks_off_the_records_on_ctrl_c) {
   TerminalSession session;
-  write_file_bytes(session / (std::string(kBaseName) + ".txt"), large_mesh_file());
+  write_file_bytes(session / (std::string(kBaseName) + ".txt"),
+                   large_mesh_file(kLargeRecordCount, kLandCellsPerRecord));
   session.start();
   answer_both_questions(session);
   ASSERT_TRUE(session.wait_until([&] { return last_shown_row(session.screen()) == kProcessing; },

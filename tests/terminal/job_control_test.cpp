@@ -1,9 +1,9 @@
 // The program stopped as a job of a shell with job control, and brought back with fg:
-// stopped, it gives the terminal back (the shell's own mode, the normal screen, the
-// cursor shown), so that the shell's prompt works; continued, it takes the terminal
-// again, draws its whole screen and goes on where it was, Enter ending answers again.
-// SIGSTOP cannot be caught: the program sees only the continue and takes the terminal
-// back then.
+// stopped, it gives the terminal back (the shell's own mode and file flags, the normal
+// screen, the cursor shown), so that the shell's prompt works; continued, it takes the
+// terminal again, draws its whole screen and goes on where it was, Enter ending answers
+// again. SIGSTOP cannot be caught: the program sees only the continue and takes the
+// terminal back then.
 #include <csignal>
 #include <ostream>
 #include <string>
@@ -25,34 +25,15 @@ std::ostream& operator<<(std::ostream& out, const StopCase& test) { return out <
 
 class StoppedJob : public TerminalTestWithCases<StopCase> {};
 
-// The shell's prompt at the start of the cursor's row, the rest of the row empty.
-::testing::AssertionResult wait_for_shell_prompt(TerminalSession& session) {
-  return session.wait_until(
-      [&] {
-        const Cursor cursor = session.cursor();
-        const std::vector<std::string> rows = session.screen();
-        return cursor.row >= 0 && cursor.row < static_cast<int>(rows.size()) &&
-               rows[static_cast<std::size_t>(cursor.row)] == kShellPrompt &&
-               cursor.column == static_cast<int>(kShellPrompt.size()) + 1;
-      },
-      "the shell's prompt");
-}
-
-// A command line the shell runs: it shows that the shell reads whole lines again.
-::testing::AssertionResult shell_answers(TerminalSession& session, std::string_view command,
-                                         std::string_view answer) {
-  session.type(command);
-  session.send_keys({"Enter"});
-  return session.wait_for_text(answer);
-}
-
 TEST_P(StoppedJob, gives_the_terminal_to_the_shell_and_takes_it_again_on_fg) {
   const StopCase& test = GetParam();
   TerminalSession session;
   session.put_sample();
   session.start_shell();
   ASSERT_TRUE(wait_for_shell_prompt(session));
-  ASSERT_TRUE(shell_answers(session, "stty -a > ../mode_before; echo noted", "noted"));
+  ASSERT_TRUE(shell_answers(
+      session, TerminalSession::note_terminal_command("mode_before") + "; echo noted $((6*7))",
+      "noted 42"));
   session.start_program_in_shell();
   ASSERT_TRUE(session.wait_for_cursor(kBaseNameAnswerColumn, 0));
   session.type("L03");
@@ -65,7 +46,9 @@ TEST_P(StoppedJob, gives_the_terminal_to_the_shell_and_takes_it_again_on_fg) {
   if (test.terminal_given_back) {
     EXPECT_EQ(session.pane_value("#{alternate_on}"), "0") << "still on the alternate screen";
     EXPECT_TRUE(session.cursor().shown) << "the cursor is left hidden";
-    ASSERT_TRUE(shell_answers(session, "stty -a > ../mode_stopped; echo ok $((6*7))", "ok 42"));
+    ASSERT_TRUE(shell_answers(
+        session, TerminalSession::note_terminal_command("mode_stopped") + "; echo ok $((6*7))",
+        "ok 42"));
     EXPECT_EQ(session.terminal_mode("mode_stopped"), session.terminal_mode("mode_before"));
   } else {
     ASSERT_TRUE(shell_answers(session, "echo ok $((6*7))", "ok 42"));
@@ -100,7 +83,9 @@ TEST_P(StoppedJob, gives_the_terminal_to_the_shell_and_takes_it_again_on_fg) {
   EXPECT_EQ(session.pane_value("#{alternate_on}"), "0");
   EXPECT_TRUE(shell_answers(session, "echo exit $?", "exit 0"));
   expect_layer_files_closed(session, kBaseName);
-  EXPECT_TRUE(shell_answers(session, "stty -a > ../mode_after; echo noted again", "noted again"));
+  EXPECT_TRUE(shell_answers(
+      session, TerminalSession::note_terminal_command("mode_after") + "; echo noted again $((6*7))",
+      "noted again 42"));
   EXPECT_EQ(session.terminal_mode("mode_after"), session.terminal_mode("mode_before"));
 }
 

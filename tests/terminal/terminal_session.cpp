@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -162,6 +163,36 @@ void write_file_bytes(const fs::path& path, std::string_view bytes) {
 
 fs::path sample_file() { return fs::path(ZUBRIK_SAMPLES) / "L03_62M_47.txt"; }
 
+std::string large_mesh_file(int records, int land_cells) {
+  const int spacing = 100 / land_cells;
+  std::string file = "L03-b synthetic large file\r\n";
+  for (int index = 0; index < records; ++index) {
+    const int second_level = index / 100;
+    char mesh_code[16];  // eight digits for the records allowed
+    std::snprintf(mesh_code, sizeof mesh_code, "5339%d%d%02d", second_level / 8, second_level % 8,
+                  index % 100);
+    std::string record = "13101" + std::string(mesh_code) + "     ";
+    for (int item = 1; item <= 15; ++item) {
+      char field[8];
+      std::snprintf(field, sizeof field, "%7d", item * 1000 + index % 1000);
+      record += field;
+    }
+    record += "      0";
+    for (int cell = 0; cell < 100; ++cell) record += cell % spacing == 3 % spacing ? '7' : 'F';
+    file += record + "\r\n";
+  }
+  return file;
+}
+
+std::optional<int> terminal_file_flags(int pid) {
+  std::ifstream info("/proc/" + std::to_string(pid) + "/fdinfo/0");
+  for (std::string line; std::getline(info, line);) {
+    if (line.rfind("flags:", 0) == 0)
+      return static_cast<int>(std::stol(line.substr(6), nullptr, 8));
+  }
+  return std::nullopt;
+}
+
 bool tmux_available() {
   static const bool available = run_command({"tmux", "-V"}).status == 0;
   return available;
@@ -229,6 +260,9 @@ std::string TerminalSession::program_command() const {
 void TerminalSession::start_pane(int columns, int rows, const std::string& script) {
   // No status line: the pane is the whole window, so a resize reaches the program as is.
   write_file_bytes(root_ / "tmux.conf", "set -g status off\nset -g default-terminal screen\n");
+  write_file_bytes(
+      root_ / "note_terminal",
+      "stty -a > \"$1\" && exec " + shell_quoted(ZUBRIK_TERMINAL_FILE_STATE) + " >> \"$1\"\n");
   write_file_bytes(root_ / "session.sh", script);
   started_ = true;
   const std::string output =
@@ -241,10 +275,10 @@ void TerminalSession::start(int columns, int rows) {
   const std::string root = shell_quoted(root_.string());
   std::string script;
   script += "cd " + shell_quoted(work_.string()) + " || exit 1\n";
-  script += "stty -a > " + root + "/mode_before\n";
+  script += "sh " + root + "/note_terminal " + root + "/mode_before\n";
   script += program_environment() + " " + program_command() + "\n";
   script += "code=$?\n";
-  script += "stty -a > " + root + "/mode_after\n";
+  script += "sh " + root + "/note_terminal " + root + "/mode_after\n";
   script += "echo $code > " + root + "/exit_code.part && mv " + root + "/exit_code.part " + root +
             "/exit_code\n";
   script += "echo \"exit code $code\"\n";
@@ -264,6 +298,11 @@ void TerminalSession::start_shell(int columns, int rows) {
 void TerminalSession::start_program_in_shell() {
   type(program_command());
   send_keys({"Enter"});
+}
+
+// The shell runs in work(), one folder below the session folder.
+std::string TerminalSession::note_terminal_command(std::string_view noted) {
+  return "sh ../note_terminal ../" + std::string(noted);
 }
 
 std::vector<std::string> TerminalSession::screen() {
@@ -369,7 +408,7 @@ void TerminalSession::resize(int columns, int rows) {
         std::to_string(rows)});
 }
 
-void TerminalSession::signal_program(int number) {
+int TerminalSession::program_pid() {
   const fs::path noted = root_ / "program.pid";
   std::string pid;
   const ::testing::AssertionResult known = wait_until(
@@ -378,8 +417,17 @@ void TerminalSession::signal_program(int number) {
         return !pid.empty() && pid.back() == '\n';
       },
       "the program's process id");
-  ASSERT_TRUE(known);
-  ASSERT_EQ(::kill(static_cast<pid_t>(std::atoi(pid.c_str())), number), 0) << "pid " << pid;
+  if (!known) {
+    ADD_FAILURE() << known.message();
+    return -1;
+  }
+  return std::atoi(pid.c_str());
+}
+
+void TerminalSession::signal_program(int number) {
+  const int pid = program_pid();
+  ASSERT_GT(pid, 0);
+  ASSERT_EQ(::kill(static_cast<pid_t>(pid), number), 0) << "pid " << pid;
 }
 
 std::string TerminalSession::terminal_mode_before() const {
@@ -395,6 +443,25 @@ std::string TerminalSession::terminal_mode(std::string_view noted) const {
 }
 
 /* ==== shared checks ==== */
+
+::testing::AssertionResult wait_for_shell_prompt(TerminalSession& session) {
+  return session.wait_until(
+      [&] {
+        const Cursor cursor = session.cursor();
+        const std::vector<std::string> rows = session.screen();
+        return cursor.row >= 0 && cursor.row < static_cast<int>(rows.size()) &&
+               rows[static_cast<std::size_t>(cursor.row)] == kShellPrompt &&
+               cursor.column == static_cast<int>(kShellPrompt.size()) + 1;
+      },
+      "the shell's prompt");
+}
+
+::testing::AssertionResult shell_answers(TerminalSession& session, std::string_view command,
+                                         std::string_view answer) {
+  session.type(command);
+  session.send_keys({"Enter"});
+  return session.wait_for_text(answer);
+}
 
 void expect_layer_files_closed(const TerminalSession& session, std::string_view base_name) {
   for (const std::string& suffix : layer_file_suffixes()) {

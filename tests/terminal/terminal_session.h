@@ -57,6 +57,15 @@ void write_file_bytes(const std::filesystem::path& path, std::string_view bytes)
 // The bundled sample mesh file: 100 records of 15 items.
 std::filesystem::path sample_file();
 
+// A mesh file big enough that its conversion takes a while: `records` (at most 6400)
+// distinct third-level meshes of first-level mesh 5339, 15 area items, and of each
+// record's 100 cells `land_cells` (a divisor of 100) land, evenly spread, the rest sea.
+std::string large_mesh_file(int records, int land_cells);
+
+// The open terminal's file flags, as /proc shows them for a process's standard input;
+// none when they cannot be read.
+std::optional<int> terminal_file_flags(int pid);
+
 class TerminalSession {
  public:
   static constexpr std::chrono::milliseconds kDeadline{5000};
@@ -88,6 +97,11 @@ class TerminalSession {
   // then types the command that runs the program as a job of it.
   void start_shell(int columns = 80, int rows = 24);
   void start_program_in_shell();
+  // The command line that notes the terminal's state in a file of the session folder,
+  // to be typed in that shell: stty -a, and the open terminal's file flags, owner and
+  // signal, which the program shares with the shell. start() notes them before and after
+  // the program by itself.
+  static std::string note_terminal_command(std::string_view noted);
 
   // --- Looking ---------------------------------------------------------------------
   std::vector<std::string> screen();
@@ -109,11 +123,13 @@ class TerminalSession {
   void type(std::string_view text);                                   // literal text
   void resize(int columns, int rows);
   void signal_program(int number);
+  int program_pid();  // waits for it to be noted; -1 when it is not
 
   // --- Afterwards --------------------------------------------------------------------
+  // The terminal's state as note_terminal_command() notes it.
   std::string terminal_mode_before() const;
   std::string terminal_mode_after() const;
-  // A file of stty -a output that a shell command wrote in the session folder.
+  // A file of that state that a shell command wrote in the session folder.
   std::string terminal_mode(std::string_view noted) const;
 
  private:
@@ -146,6 +162,14 @@ enum class Question { base_name, item_count, closing };
 // Answers the questions before `question` (the sample converts) and waits until it is
 // asked. Fails the test when a question does not come.
 void go_to(TerminalSession& session, Question question);
+
+// The shell's prompt at the start of the cursor's row, the rest of the row empty.
+::testing::AssertionResult wait_for_shell_prompt(TerminalSession& session);
+// Types a command line for the shell and waits for its answer on the screen: it shows
+// that the shell reads whole lines again. The answer must not be in the command line
+// itself ("echo ok $((6*7))", "ok 42"), or its echo would end the wait.
+::testing::AssertionResult shell_answers(TerminalSession& session, std::string_view command,
+                                         std::string_view answer);
 
 // Checks that every layer file exists and ends with the end-of-file byte 0x1A.
 void expect_layer_files_closed(const TerminalSession& session, std::string_view base_name);

@@ -1,6 +1,7 @@
 #include "host/posix/terminal_window.h"
 
 #include "core/key_codes.h"
+#include "host/posix/input_arrival.h"
 #include "host/posix/window_signals.h"
 #include "host/posix/write_all.h"
 
@@ -35,8 +36,9 @@ SavedTerminal saved;
 
 }  // namespace
 
-// Async-signal-safe: only write(2) and tcsetattr(3).
+// Async-signal-safe: only fcntl(2), write(2) and tcsetattr(3).
 void restore_terminal() {
+  stop_watching_input();
   if (!saved.active) return;
   saved.active = 0;
   const char* leave = kLeaveTerminal;
@@ -97,6 +99,7 @@ bool TerminalWindow::take_terminal(int when) {
     if (errno != EINTR) return false;
   }
   saved.active = 1;
+  watch_input(input_);
   write_all(kEnterTerminal);
   write_all("\x1b]0;" + title_ + "\x07");
   take_size();
@@ -172,6 +175,7 @@ bool TerminalWindow::read_input() {
 void TerminalWindow::handle_messages(WindowEvents& events, bool wait) {
   events_ = &events;
   delivered_ = false;
+  bool looked = false;
   for (;;) {
     take_signals();
     if (closed_) break;
@@ -179,6 +183,11 @@ void TerminalWindow::handle_messages(WindowEvents& events, bool wait) {
     pollfd watched[2] = {{input_, POLLIN, 0}, {window_signal_descriptor(), POLLIN, 0}};
     const int timeout =
         decoder_.inside_sequence() ? kSequenceWaitMs : (wait && !delivered_ ? -1 : 0);
+    // A check looks at the terminal only when input came since the last look; once it
+    // looks, it reads until nothing is left.
+    const bool arrived = take_input_arrival();
+    if (timeout == 0 && !looked && !arrived) break;
+    looked = true;
     const int ready = poll(watched, 2, timeout);
     if (ready < 0 && errno != EINTR) {
       closed_ = true;

@@ -17,6 +17,10 @@
 // after SIGSTOP, which cannot be caught) takes the terminal again and draws everything.
 // Ctrl+Z stays the key code 26, as in the Windows window: stopping is for kill -TSTP.
 //
+// A message check reads the terminal only when input has come since it last looked,
+// which the terminal tells with a signal (input_arrival.h); a check that finds nothing
+// new makes no system call.
+//
 // When the window closes, the console's last rows are left on the normal screen.
 #pragma once
 
@@ -31,7 +35,8 @@
 
 namespace zubrik::host::posix {
 
-// Gives the terminal back as it was, if a terminal window has it; async-signal-safe.
+// Gives the terminal back as it was (its mode, its screen, its file flags), if a terminal
+// window has it; async-signal-safe.
 void restore_terminal();
 
 class TerminalWindow final : public HostWindow, private TerminalKeySink {

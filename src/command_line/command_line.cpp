@@ -1,0 +1,48 @@
+#include "command_line/command_line.h"
+
+#include <atomic>
+#include <string>
+
+#include "command_line/batch.h"
+#include "command_line/file_conversion.h"
+#include "command_line/options.h"
+
+namespace zubrik::command_line {
+namespace {
+
+// The name the program was started by, without its folder: "zubrik01".
+std::string_view program_name(std::string_view program) {
+  const std::size_t separator = program.find_last_of('/');
+  program = separator == std::string_view::npos ? program : program.substr(separator + 1);
+  return program.empty() ? std::string_view("zubrik01") : program;
+}
+
+}  // namespace
+
+int command_line_start(std::string_view program, const std::vector<std::string_view>& arguments,
+                       CommandLineHost& host) {
+  const std::string_view name = program_name(program);
+  const ParsedArguments parsed = parse_arguments(arguments);
+  switch (parsed.request) {
+    case Request::help: host.command_line.write_standard_output(help_text(name)); return 0;
+    case Request::version: host.command_line.write_standard_output(version_text()); return 0;
+    case Request::usage_error:
+      host.error_output.write(std::string(name) + ": " + parsed.usage_error + "\nTry '" +
+                              std::string(name) + " --help' for more information.\n");
+      return kUsageError;
+    case Request::convert: break;
+  }
+  // A reader of standard error that goes away must not end the batch with SIGPIPE.
+  host.host.process.suppress_system_error_dialogs();
+  const Options& options = parsed.options;
+  const ConvertOneFile convert = [&](std::size_t index, ProgressSink& progress,
+                                     const std::atomic<bool>& stop) {
+    return convert_file(options.files[index], options, host.host, host.command_line, progress,
+                        stop);
+  };
+  const BatchSettings batch{options.files, options.jobs.value_or(0), options.quiet,
+                            std::string(name)};
+  return run_batch(batch, convert, {host.jobs, host.error_output});
+}
+
+}  // namespace zubrik::command_line
