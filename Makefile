@@ -124,11 +124,11 @@ windows-installer: windows
 # make fuzz   build the libFuzzer targets (clang, AddressSanitizer, UndefinedBehaviorSanitizer)
 #             in build-fuzz and run each for FUZZ_SECONDS on a scratch copy of its seed
 #             corpus (with its dictionary fuzz/<target>.dict), so fuzz/corpus stays as
-#             committed; findings and logs stay in the scratch folder build-fuzz/fuzz-run/<target>.
+#             committed, in a UTF-8 locale (the pipe window's answers are read in it); findings and logs stay in the scratch folder build-fuzz/fuzz-run/<target>.
 FUZZ_BUILD := build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS := line_reader_fuzz record_decoder_fuzz answer_field_fuzz coordinate_picture_fuzz \
-  terminal_keys_fuzz
+  terminal_keys_fuzz pipe_answers_fuzz settings_store_fuzz
 
 .PHONY: fuzz
 fuzz:
@@ -141,12 +141,12 @@ fuzz:
 	  cp fuzz/corpus/$$target/* "$$scratch/corpus/"; \
 	  dict=""; if [ -f "fuzz/$$target.dict" ]; then dict="-dict=fuzz/$$target.dict"; fi; \
 	  echo "== $$target, $(FUZZ_SECONDS) s"; \
-	  if "$(FUZZ_BUILD)/fuzz/$$target" -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 $$dict \
+	  if LC_ALL=C.UTF-8 "$(FUZZ_BUILD)/fuzz/$$target" -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 $$dict \
 	       -artifact_prefix="$$scratch/" "$$scratch/corpus" > "$$scratch/fuzz.log" 2>&1; then \
 	    grep -E '^#[0-9]+[[:space:]]+DONE' "$$scratch/fuzz.log" | tail -n 1; \
 	  else \
 	    found=1; \
-	    grep -E 'ERROR|SUMMARY|^(line reader|record decoder|answer field|coordinate picture|terminal keys):|^artifact_prefix|Test unit written' "$$scratch/fuzz.log"; \
+	    grep -E 'ERROR|SUMMARY|^(line reader|record decoder|answer field|coordinate picture|terminal keys|pipe answers|settings store):|^artifact_prefix|Test unit written' "$$scratch/fuzz.log"; \
 	  fi; \
 	  grep -E '^stat::(number_of_executed_units|average_exec_per_sec|new_units_added|peak_rss_mb)' "$$scratch/fuzz.log"; \
 	done; \

@@ -1,6 +1,9 @@
 // Run-time error reports as the operator and the settings store see them: the message
 // library's text row, the error record, a break that records nothing, a store that
 // cannot be written, and the last-resort fault handler.
+#include <sys/stat.h>
+
+#include <chrono>
 #include <filesystem>
 #include <string>
 
@@ -95,6 +98,56 @@ TEST(ErrorReport, AStoreThatCannotBeWrittenStillGivesTheWholeReport) {
   EXPECT_EQ(file_bytes(folder.home() / ".config/zubrik01"), "not a folder");
 }
 
+// What stands at a store's name is handled without waiting and without reading on and
+// on: the report comes in full, and a record goes only where a store can be. The
+// machine-wide stores (read for the message library) likewise.
+TEST(ErrorReport, AStoreIsOnlyARegularFileOrTheFileALinkNames) {
+  struct Case {
+    const char* name;
+    fs::path (*store)(const ScratchFolder&);
+    void (*make)(const fs::path& store, const fs::path& home);
+    bool record_in_target;  // the link's target gets the record
+  };
+  const auto fifo = [](const fs::path& store, const fs::path&) {
+    ASSERT_EQ(::mkfifo(store.c_str(), 0600), 0);
+  };
+  const auto zero_device = [](const fs::path& store, const fs::path&) {
+    fs::create_symlink("/dev/zero", store);
+  };
+  const Case cases[] = {
+      {"a FIFO", user_store, fifo, false},
+      {"a link to /dev/zero", user_store, zero_device, false},
+      {"a link to a store elsewhere", user_store,
+       [](const fs::path& store, const fs::path& home) {
+         write_file_bytes(home / "kept.ini", "[Other]\nX = 1\n");
+         fs::create_symlink(home / "kept.ini", store);
+       },
+       true},
+      {"a machine-wide FIFO", machine_store, fifo, false},
+      {"a machine-wide link to /dev/zero", machine_store, zero_device, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder folder;
+    fs::create_directories(c.store(folder).parent_path());
+    c.make(c.store(folder), folder.home());
+    const ProgramResult result =
+        run_program(folder, {ZUBRIK_BINARY}, "L03_62M_47\n15\n\n", std::chrono::seconds(5));
+    EXPECT_FALSE(result.timed_out);
+    EXPECT_EQ(result.exit_code, 0) << result.standard_error.substr(0, 2000);
+    EXPECT_NE(
+        result.standard_output.find("Zubrik01 [15行]:エラー[63]\n任意のキーを押してください\n"),
+        std::string::npos)
+        << result.standard_output;
+    if (c.record_in_target) {
+      EXPECT_TRUE(fs::is_symlink(user_store(folder)));
+      const std::string store = file_bytes(folder.home() / "kept.ini");
+      EXPECT_TRUE(holds(store, "CODE = 63")) << store;
+      EXPECT_EQ(store.substr(0, 14), "[Other]\nX = 1\n");
+    }
+  }
+}
+
 TEST(FaultHandler, ShowsTheFaultTextWritesTheFaultRecordAndSkipsTheRunEnd) {
   ScratchFolder folder;
   write_file_bytes(folder / "fault.txt", mesh_file({}));
@@ -122,6 +175,39 @@ TEST(FaultHandler, ShowsTheFaultTextWritesTheFaultRecordAndSkipsTheRunEnd) {
   EXPECT_FALSE(fs::exists(folder / "fault.mid"));
 }
 
+// The fault record follows a link at the store's name to the file it names, and leaves
+// a FIFO there alone without waiting on it.
+TEST(FaultHandler, TheFaultRecordGoesWhereALinkPointsAndNeverWaits) {
+  struct Case {
+    const char* name;
+    bool fifo;
+  };
+  for (const Case& c : {Case{"a link", false}, Case{"a FIFO", true}}) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder folder;
+    write_file_bytes(folder / "fault.txt", mesh_file({}));
+    fs::create_directories(user_store(folder).parent_path());
+    if (c.fifo) {
+      ASSERT_EQ(::mkfifo(user_store(folder).c_str(), 0600), 0);
+    } else {
+      write_file_bytes(folder.home() / "kept.ini", "[Other]\nX = 1\n");
+      fs::create_symlink(folder.home() / "kept.ini", user_store(folder));
+    }
+    const ProgramResult result =
+        run_program(folder, {ZUBRIK_FAULT_TRIGGER_BINARY}, "fault\n5\n\n", std::chrono::seconds(5));
+    EXPECT_FALSE(result.timed_out);
+    EXPECT_FALSE(result.exit_code.has_value()) << "the fault must end the program by its signal";
+    if (c.fifo) {
+      EXPECT_EQ(fs::status(user_store(folder)).type(), fs::file_type::fifo);
+      continue;
+    }
+    EXPECT_TRUE(fs::is_symlink(user_store(folder)));
+    const std::string store = file_bytes(folder.home() / "kept.ini");
+    EXPECT_TRUE(holds(store, "XCODE = 11")) << store;
+    EXPECT_EQ(store.substr(0, 14), "[Other]\nX = 1\n");
+  }
+}
+
 }  // namespace
 }  // namespace zubrik::e2e
 
@@ -133,7 +219,8 @@ TEST(ProgramStart, WithoutAWindowItSaysSoAndConvertsNothing) {
   write_file_bytes(folder / "L03_62M_47.txt", mesh_file({}));
   // Standard output closed: the console has nowhere to show.
   const ProgramResult result =
-      run_program(folder, {"sh", "-c", std::string("exec \"") + ZUBRIK_BINARY + "\" >&-"}, "L03_62M_47\n15\n\n");
+      run_program(folder, {"sh", "-c", std::string("exec \"") + ZUBRIK_BINARY + "\" >&-"},
+                  "L03_62M_47\n15\n\n");
   EXPECT_EQ(result.exit_code, 0);
   EXPECT_EQ(result.standard_error, "zubrik01.EXE: ウィンドウをオープンできません\n");
   EXPECT_EQ(folder.file_names(), std::vector<std::string>{"L03_62M_47.txt"});

@@ -35,14 +35,16 @@ class PipeRig {
   explicit PipeRig(bool input_echoed) {
     EXPECT_EQ(::pipe(input_), 0);
     EXPECT_EQ(::pipe(output_), 0);
+    EXPECT_EQ(::pipe(notes_), 0);
     EXPECT_EQ(::fcntl(output_[0], F_SETFL, O_NONBLOCK), 0);
+    EXPECT_EQ(::fcntl(notes_[0], F_SETFL, O_NONBLOCK), 0);
     screen_.bytes.fill(' ');
-    window = std::make_unique<PipeWindow>(input_[0], output_[1], input_echoed);
+    window = std::make_unique<PipeWindow>(input_[0], output_[1], notes_[1], input_echoed);
     window->attach(screen_);
   }
   ~PipeRig() {
     window.reset();
-    for (const int fd : {input_[0], input_[1], output_[0], output_[1]}) {
+    for (const int fd : {input_[0], input_[1], output_[0], output_[1], notes_[0], notes_[1]}) {
       if (fd >= 0) ::close(fd);
     }
   }
@@ -59,15 +61,9 @@ class PipeRig {
   }
 
   // What the window wrote since the last call.
-  std::string transcript() {
-    std::string text;
-    char buffer[4096];
-    for (;;) {
-      const ssize_t got = ::read(output_[0], buffer, sizeof buffer);
-      if (got <= 0) return text;
-      text.append(buffer, static_cast<std::size_t>(got));
-    }
-  }
+  std::string transcript() { return all_of(output_[0]); }
+  // The notes it wrote (on standard error) since the last call.
+  std::string notes() { return all_of(notes_[0]); }
 
   // Writes on the screen at the console cursor, as the console does.
   void write_at_cursor(const std::string& cp932) {
@@ -121,8 +117,19 @@ class PipeRig {
   std::unique_ptr<PipeWindow> window;
 
  private:
+  static std::string all_of(int descriptor) {
+    std::string text;
+    char buffer[4096];
+    for (;;) {
+      const ssize_t got = ::read(descriptor, buffer, sizeof buffer);
+      if (got <= 0) return text;
+      text.append(buffer, static_cast<std::size_t>(got));
+    }
+  }
+
   int input_[2] = {-1, -1};
   int output_[2] = {-1, -1};
+  int notes_[2] = {-1, -1};
   ScreenImage screen_;
 };
 
@@ -212,7 +219,7 @@ TEST_F(PipeWindowTest, EachWaitDeliversOneCharacter) {
       {"a line", "ab\r\ncd", {{'a'}, {'b'}, {13}, {'c'}, {'d'}}},
       {"a double-byte character at once", "テa", {{0x83, 0x65}, {'a'}}},
       {"half-width katakana", "ｱ", {{0xB1}}},
-      {"characters with no CP932 form are skipped", "😀é\n", {{13}}},
+      {"characters with no CP932 form are refused", "😀é\n", {{'?'}, {'?'}, {13}}},
       {"control codes as they are", "\x03\t", {{3}, {9}}},
       {"no input at all", "", {}},
   };
@@ -263,6 +270,42 @@ TEST_F(PipeWindowTest, TheEndOfInputClosesTheWindowForGood) {
   // The question's row never finished; closing the window still gives it its line.
   rig.window->close();
   EXPECT_EQ(rig.transcript(), "Name? a\n");
+}
+
+// A character the answer cannot hold comes as "?", its note on the notes' descriptor,
+// and the line end after an unfinished one is still the line's own Enter.
+TEST_F(PipeWindowTest, ARefusedCharacterComesAsAQuestionMarkWithANote) {
+  PipeRig rig(false);
+  rig.type("A\xe5\x9c\n15\n");
+  rig.end_input();
+  EXPECT_EQ(rig.waits_until_closed(), (Waits{{'A'}, {'?'}, {13}, {'1'}, {'5'}, {13}}));
+  EXPECT_NE(rig.notes().find("E5 9C"), std::string::npos);
+  EXPECT_EQ(rig.transcript(), "");
+}
+
+TEST_F(PipeWindowTest, ACharacterUnfinishedWhenTheInputEndsGetsANote) {
+  PipeRig rig(false);
+  rig.type("A\xe3\x81");
+  rig.end_input();
+  EXPECT_EQ(rig.waits_until_closed(), (Waits{{'A'}}));
+  EXPECT_NE(rig.notes().find("E3 81"), std::string::npos);
+}
+
+// The entry refuses a key only when the answer would pass its 255 bytes: the input ends
+// there, with a note, rather than the cut answer being taken; also when the refused key
+// is the "?" of a character left unfinished by the line end, whose Enter came with it.
+TEST_F(PipeWindowTest, AKeyTheEntryRefusesEndsTheInput) {
+  for (const std::string input : {"ab\n", "\xe5\x9c\n"}) {
+    PipeRig rig(false);
+    rig.type(input);
+    EventRecorder events;
+    rig.window->handle_messages(events, true);
+    rig.window->beep();
+    rig.window->handle_messages(events, true);
+    EXPECT_EQ(events.codes.size(), 1u);
+    EXPECT_EQ(events.closes, 1);
+    EXPECT_NE(rig.notes().find("longer than the entry's 255 bytes"), std::string::npos);
+  }
 }
 
 }  // namespace

@@ -196,6 +196,9 @@ const KeyCase kKeyCases[] = {
     {"an unfinished character and a sequence", "\xe3" + kEsc + "[D", {kRefused, 29}},
     {"an unfinished character and an invalid byte", "\xe3\xff", {kRefused, kRefused}},
     {"a character with no CP932 form and Enter", "Aé\r", {'A', kRefused, 13}},
+    // Characters CP932 has twice are typed as Windows types them: JIS X 0208 first, then
+    // NEC's row 13, then IBM's extension.
+    {"codes CP932 has twice", "≒Ⅰ纊", {0x81, 0xE0, 0x87, 0x54, 0xFA, 0x5C}},
 };
 
 Outcome decode(const std::vector<std::string>& pieces) {

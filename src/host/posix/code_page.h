@@ -34,6 +34,9 @@ class CodePageConverter {
   // that has a form in the target; they are then dropped.
   std::optional<std::string> feed(char byte, bool& invalid);
 
+  // Forgets the bytes of a character fed so far: the next byte starts a new one.
+  void discard_pending() { pending_.clear(); }
+
  private:
   void note_typed(std::string_view text);
 

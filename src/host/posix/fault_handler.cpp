@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <ucontext.h>
 #include <unistd.h>
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 
@@ -21,7 +22,7 @@ namespace names = core::record_names;
 namespace texts = core::texts;
 
 constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
-constexpr std::size_t kStoreLimit = 1 << 16;  // a larger store is left alone
+constexpr std::size_t kStoreLimit = kLargestStore;  // a larger store is left alone
 
 // Everything the handler uses, made ready before any fault.
 struct Prepared {
@@ -30,7 +31,7 @@ struct Prepared {
   std::string text_start;      // "続行不可能なエラーが発生しました "
   std::string unknown_module;  // "(モジュール名不明)"
   std::string line_mark;       // "行"
-  std::string store_path;
+  std::string store_path;      // the file a link at the store's name names; empty: no store
   std::string store_new_path;
   std::string store_folders[8];  // made from the top down when the store is missing
   std::string unknown_module_line;
@@ -41,7 +42,7 @@ struct Prepared {
 Prepared prepared;
 
 alignas(16) char alternate_stack[1 << 16];
-char store_in[kStoreLimit];
+char store_in[kStoreLimit + 1];  // a byte more shows a store too large
 char store_out[kStoreLimit + 1024];
 struct sigaction previous_actions[sizeof kFaultSignals / sizeof kFaultSignals[0]];
 
@@ -100,15 +101,25 @@ bool is_key_line(const char* line, std::size_t length) {
 
 // The store again, with the fault record's values (new ones right after the key's line,
 // earlier ones dropped), written beside it and renamed over it.
+// Only a regular file of bounded size is a store: anything else at its name is left alone,
+// and is opened without waiting (a FIFO).
 void write_fault_record(const Buffer& record) {
+  if (prepared.store_path.empty()) return;
   std::size_t stored = 0;
-  const int in = ::open(prepared.store_path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int in = ::open(prepared.store_path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (in >= 0) {
+    struct stat status;
+    if (fstat(in, &status) != 0 || !S_ISREG(status.st_mode)) {
+      ::close(in);
+      return;
+    }
     ssize_t got;
-    while ((got = ::read(in, store_in + stored, kStoreLimit - stored)) > 0)
+    while ((got = ::read(in, store_in + stored, sizeof store_in - stored)) > 0)
       stored += static_cast<std::size_t>(got);
     ::close(in);
-    if (stored == kStoreLimit) return;
+    if (stored > kStoreLimit) return;
+  } else if (errno != ENOENT) {
+    return;
   } else {
     for (const std::string& folder : prepared.store_folders) {
       if (!folder.empty()) mkdir(folder.c_str(), 0755);
@@ -138,8 +149,8 @@ void write_fault_record(const Buffer& record) {
     out.add("]\n");
     out.add(record.data(), record.size());
   }
-  const int new_store =
-      ::open(prepared.store_new_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  const int new_store = ::open(prepared.store_new_path.c_str(),
+                               O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
   if (new_store < 0) return;
   write_all(new_store, std::string_view(out.data(), out.size()));
   ::close(new_store);
@@ -227,12 +238,14 @@ void install_fault_handler(const FaultWatch& watch, std::string_view caption_utf
   prepared.text_start = locale_text(utf8_to_locale, utf8(texts::kFaultTextStart));
   prepared.unknown_module = locale_text(utf8_to_locale, utf8(texts::kUnknownModule));
   prepared.line_mark = locale_text(utf8_to_locale, utf8(texts::kLineMark));
-  prepared.store_path = settings_path;
-  prepared.store_new_path = settings_path + ".fault";
+  // Through a link at the store's name, the record goes to the file it names.
+  const std::string store_file = settings_path.empty() ? std::string() : linked_file(settings_path);
+  prepared.store_path = store_file;
+  prepared.store_new_path = store_file.empty() ? std::string() : store_file + ".fault";
   std::size_t folders = 0;
-  for (std::size_t slash = settings_path.find('/', 1); slash != std::string::npos && folders < 8;
-       slash = settings_path.find('/', slash + 1)) {
-    prepared.store_folders[folders++] = settings_path.substr(0, slash);
+  for (std::size_t slash = store_file.find('/', 1); slash != std::string::npos && folders < 8;
+       slash = store_file.find('/', slash + 1)) {
+    prepared.store_folders[folders++] = store_file.substr(0, slash);
   }
   SettingsFile store(settings_path);
   auto line_of = [&](std::string_view name, std::string_view cp932) {

@@ -1,5 +1,6 @@
 #include "host/posix/pipe_window.h"
 
+#include "core/cp932.h"
 #include "core/key_codes.h"
 #include "host/posix/window_signals.h"
 #include "host/posix/write_all.h"
@@ -11,18 +12,30 @@
 namespace zubrik::host::posix {
 namespace {
 
-constexpr char kCR = '\r';
-constexpr char kLF = '\n';
 constexpr char kUnshowable = '?';
+
+// The key codes of one character, and the notes on the way, as the decoder gives them.
+class DecodedCharacter final : public AnswerSink {
+ public:
+  explicit DecodedCharacter(int notes) : notes_(notes) {}
+  void key_code(std::uint8_t code) override { codes.push_back(static_cast<char>(code)); }
+  void note(std::string_view text) override { write_all(notes_, std::string(text) + "\n"); }
+
+  std::string codes;
+
+ private:
+  int notes_;
+};
 
 }  // namespace
 
-PipeWindow::PipeWindow(int input, int output, bool input_echoed)
+PipeWindow::PipeWindow(int input, int output, int notes, bool input_echoed)
     : input_(input),
       output_(output),
+      notes_(notes),
       input_echoed_(input_echoed),
       to_locale_(locale_character_set(), "CP932"),
-      from_locale_("CP932", locale_character_set(), TextOrigin::typed) {}
+      answers_(locale_character_set()) {}
 
 void PipeWindow::row_finished(std::string_view row) {
   if (emitted_columns_ == 0) {
@@ -66,31 +79,38 @@ bool PipeWindow::take_signals(WindowEvents& events) {
 void PipeWindow::handle_messages(WindowEvents& events, bool wait) {
   if (take_signals(events) || !wait) return;  // never read input at a message check
   emit_row_so_far();
-  for (;;) {
+  while (decoded_.empty()) {
     char byte;
     const ssize_t got = ::read(input_, &byte, 1);
     if (got < 0 && errno == EINTR) {
       if (take_signals(events)) return;
       continue;
     }
+    DecodedCharacter decoded(notes_);
     if (got != 1) {
+      answers_.finish(decoded);  // what was left unfinished gets its note
       closed_ = true;
       events.window_closed();
       return;
     }
-    const bool lf_after_cr = after_carriage_return_ && byte == kLF;
-    after_carriage_return_ = byte == kCR;
-    if (lf_after_cr) continue;
-    if (byte == kCR || byte == kLF) {
-      events.key_code(core::code_of(core::KeyCode::enter));
-      return;
-    }
-    bool invalid = false;
-    const std::optional<std::string> character = from_locale_.feed(byte, invalid);
-    if (!character || character->empty()) continue;  // incomplete, or no CP932 form
-    for (const char code : *character) events.key_code(static_cast<std::uint8_t>(code));
-    return;
+    answers_.feed(std::string_view(&byte, 1), decoded);
+    decoded_ = std::move(decoded.codes);  // empty while a character is not finished
   }
+  // One character a wait, even when one byte gave two (a refused unfinished character
+  // and the line end after it): a refusal of the first then closes the window before
+  // the Enter could end the answer cut.
+  const std::size_t length = core::character_length(decoded_, 0);
+  for (std::size_t i = 0; i < length; ++i) events.key_code(static_cast<std::uint8_t>(decoded_[i]));
+  decoded_.erase(0, length);
+}
+
+// In a pipe window only the entry refuses a key: the answer would pass its 255 bytes.
+// Taken cut it would be another answer, so the input ends here instead.
+void PipeWindow::beep() {
+  if (closed_) return;
+  write_all(notes_,
+            "zubrik01: the answer is longer than the entry's 255 bytes: the input ends here\n");
+  closed_ = true;
 }
 
 // An unfinished row, such as a prompt whose answer never came, still gets its line.

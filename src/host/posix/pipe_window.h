@@ -3,8 +3,12 @@
 // locale's character set. Key codes are read from standard input only while the console
 // waits for an answer or a key, one character at a time, so answers piped in by a script
 // are never read ahead and lost. LF and CR LF are Enter; the end of input closes the
-// window. When the input is a terminal in its ordinary mode, the terminal has echoed the
-// typed line already, so the rest of a row that was out before the wait is left out.
+// window. Answer lines are decoded as the answer decoder says: a line is taken as typed,
+// or shows "?" where it could not be, with a note. A key the entry refuses (an answer
+// longer than its 255 bytes) ends the input there, with a note: a piped answer is never
+// taken cut, so a long name can never open the file its first 255 bytes name. Notes go
+// to standard error, one line each. When the input is a terminal in its ordinary mode, the terminal
+// has echoed the typed line already, so the rest of a row that was out before the wait is left out.
 // SIGINT is a break; SIGHUP and SIGTERM close the window, so that the run still ends
 // through the run end and every output file gets its end-of-file byte.
 #pragma once
@@ -12,19 +16,21 @@
 #include <string>
 
 #include "host/host_window.h"
+#include "host/posix/answer_decoder.h"
 #include "host/posix/code_page.h"
 
 namespace zubrik::host::posix {
 
 class PipeWindow final : public HostWindow {
  public:
-  PipeWindow(int input, int output, bool input_echoed);
+  // `notes`: where notes on the answers go (standard error).
+  PipeWindow(int input, int output, int notes, bool input_echoed);
 
   void attach(const ScreenImage& screen) override { screen_ = &screen; }
   void invalidate() override {}
   void row_finished(std::string_view row) override;
   void handle_messages(WindowEvents& events, bool wait) override;
-  void beep() override {}  // a transcript has no bell
+  void beep() override;
   void close() override;
 
  private:
@@ -34,12 +40,13 @@ class PipeWindow final : public HostWindow {
 
   int input_;
   int output_;
+  int notes_;
   bool input_echoed_;
   CodePageConverter to_locale_;
-  CodePageConverter from_locale_;
+  AnswerDecoder answers_;
+  std::string decoded_;  // key codes decoded and not delivered yet, a character a wait
   const ScreenImage* screen_ = nullptr;
   std::size_t emitted_columns_ = 0;  // of the cursor's row, written out before a wait
-  bool after_carriage_return_ = false;
   bool closed_ = false;
 };
 

@@ -58,7 +58,8 @@ WindowOpening PosixProcess::open_console_window(std::string_view title) {
       }
     }
     catch_window_signals();
-    return {std::make_unique<PipeWindow>(STDIN_FILENO, STDOUT_FILENO, isatty(STDIN_FILENO) == 1),
+    return {std::make_unique<PipeWindow>(STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO,
+                                         isatty(STDIN_FILENO) == 1),
             StartupFailure::none};
   } catch (const std::bad_alloc&) {
     return {nullptr, StartupFailure::window_not_created};

@@ -1,6 +1,7 @@
 #include "host/posix/settings_file.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
@@ -40,15 +41,16 @@ std::optional<std::string_view> value_name(std::string_view line) {
   return name;
 }
 
-std::vector<std::string_view> lines_of(std::string_view content) {
-  std::vector<std::string_view> lines;
+// Calls `each` with every line of the content, without its LF; taken one at a time, so
+// that a store of many short lines costs no memory beyond its text.
+template <typename Each>
+void for_each_line(std::string_view content, Each each) {
   while (!content.empty()) {
     const std::size_t end = content.find('\n');
-    lines.push_back(content.substr(0, end));
+    each(content.substr(0, end));
     if (end == std::string_view::npos) break;
     content.remove_prefix(end + 1);
   }
-  return lines;
 }
 
 bool make_folders(const std::string& file_path) {
@@ -60,11 +62,6 @@ bool make_folders(const std::string& file_path) {
     if (stat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) return false;
   }
   return true;
-}
-
-std::string folder_or(const char* variable, const std::string& fallback) {
-  const char* value = std::getenv(variable);
-  return value != nullptr && value[0] == '/' ? std::string(value) : fallback;
 }
 
 // The installation's own machine-wide folder, <sysconfdir>/xdg, named by the build: a full
@@ -89,20 +86,38 @@ std::string installed_config_folder() {
 SettingsFile::SettingsFile(std::string path)
     : path_(std::move(path)), to_utf8_("UTF-8", "CP932"), to_cp932_("CP932", "UTF-8") {}
 
+// The store's text; "" with `missing` when there is no file at its name; nothing when what
+// is there is no store (see the header) or cannot be read.
 std::optional<std::string> SettingsFile::read_all(bool& missing) {
   missing = false;
-  const int descriptor = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+  if (path_.empty()) return std::nullopt;
+  // Without waiting: opening a FIFO for reading would wait for a writer.
+  const int descriptor = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (descriptor < 0) {
     missing = errno == ENOENT;
     return missing ? std::optional<std::string>("") : std::nullopt;
   }
-  std::string content;
-  char buffer[4096];
-  ssize_t got;
-  while ((got = ::read(descriptor, buffer, sizeof buffer)) > 0)
-    content.append(buffer, static_cast<std::size_t>(got));
+  struct stat status;
+  std::optional<std::string> content;
+  if (fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) &&
+      static_cast<std::uintmax_t>(status.st_size) <= kLargestStore) {
+    // One byte more than fstat said, so that a file grown since shows (and is taken only
+    // while it stays within the bound).
+    std::string bytes(static_cast<std::size_t>(status.st_size) + 1, '\0');
+    std::size_t stored = 0;
+    ssize_t got = 0;
+    while (stored <= kLargestStore &&
+           ((got = ::read(descriptor, bytes.data() + stored, bytes.size() - stored)) > 0 ||
+            (got < 0 && errno == EINTR))) {
+      if (got > 0) stored += static_cast<std::size_t>(got);
+      if (stored == bytes.size() && stored <= kLargestStore) bytes.resize(kLargestStore + 1);
+    }
+    if (got >= 0 && stored <= kLargestStore) {
+      bytes.resize(stored);
+      content = std::move(bytes);
+    }
+  }
   ::close(descriptor);
-  if (got < 0) return std::nullopt;
   return content;
 }
 
@@ -122,7 +137,10 @@ std::string SettingsFile::value_line(const NamedValue& value) {
     } else if (byte >= 0x20 && byte < 0x7F) {
       line += character;
     } else if (const std::optional<std::string> utf8 = to_utf8_.convert(character);
-               utf8 && byte >= 0x80) {
+               utf8 && byte >= 0x80 &&
+               to_cp932_.convert(*utf8) == std::optional(std::string(character))) {
+      // In UTF-8 only when it reads back as these bytes: a code CP932 has twice (NEC's
+      // selection of IBM's extension) is kept as its bytes.
       line += *utf8;
     } else {
       for (const char c : character) {
@@ -188,14 +206,16 @@ std::optional<SettingValue> SettingsFile::value(std::string_view key, std::strin
   const std::optional<std::string> content = read_all(missing);
   if (!content) return std::nullopt;
   bool in_key = false;
-  for (const std::string_view line : lines_of(*content)) {
+  std::optional<std::string_view> found;
+  for_each_line(*content, [&](std::string_view line) {
+    if (found) return;
     if (const auto section = section_name(line)) {
       in_key = *section == key;
-    } else if (const auto found = value_name(line); in_key && found && *found == name) {
-      return parse_value(line.substr(line.find('=') + 1));
+    } else if (const auto line_name = value_name(line); in_key && line_name && *line_name == name) {
+      found = line.substr(line.find('=') + 1);
     }
-  }
-  return std::nullopt;
+  });
+  return found ? parse_value(*found) : std::nullopt;
 }
 
 bool SettingsFile::set_values(std::string_view key, const std::vector<NamedValue>& values) {
@@ -204,18 +224,26 @@ bool SettingsFile::set_values(std::string_view key, const std::vector<NamedValue
   if (!content) return false;
 
   // The file again, with the key's lines of these names replaced and the rest added at
-  // the end of the key's section (a new section when the key is not there yet).
+  // the end of the key's section (a new section when the key is not there yet). Room for
+  // all of it at once, so that the text is never held twice while it grows.
+  std::vector<std::string> lines;
+  std::size_t room = content->size() + key.size() + 4;
+  for (const NamedValue& value : values) {
+    lines.push_back(value_line(value) + "\n");
+    room += lines.back().size();
+  }
   std::string updated;
+  updated.reserve(room);
   std::vector<bool> written(values.size(), false);
   auto add_remaining = [&] {
     for (std::size_t i = 0; i < values.size(); ++i) {
-      if (!written[i]) updated += value_line(values[i]) + "\n";
+      if (!written[i]) updated += lines[i];
       written[i] = true;
     }
   };
   bool in_key = false;
   bool key_seen = false;
-  for (const std::string_view line : lines_of(*content)) {
+  for_each_line(*content, [&](std::string_view line) {
     if (const auto section = section_name(line)) {
       if (in_key) add_remaining();
       in_key = *section == key;
@@ -224,15 +252,15 @@ bool SettingsFile::set_values(std::string_view key, const std::vector<NamedValue
       bool replaced = false;
       for (std::size_t i = 0; i < values.size() && !replaced; ++i) {
         if (values[i].name != *name) continue;
-        if (!written[i]) updated += value_line(values[i]) + "\n";
+        if (!written[i]) updated += lines[i];
         written[i] = true;
         replaced = true;
       }
-      if (replaced) continue;
+      if (replaced) return;
     }
     updated += line;
     updated += '\n';
-  }
+  });
   if (in_key) add_remaining();
   if (!key_seen) {
     if (!updated.empty() && updated.back() != '\n') updated += '\n';
@@ -240,23 +268,60 @@ bool SettingsFile::set_values(std::string_view key, const std::vector<NamedValue
     add_remaining();
   }
 
-  if (missing && !make_folders(path_)) return false;
-  const std::string temporary = path_ + ".new-" + std::to_string(getpid());
-  const int descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (updated.size() > kLargestStore) return false;  // it could not be read back
+
+  // Through a link at the store's name, the file it names is replaced, not the link.
+  const std::string target = linked_file(path_);
+  if (missing && !make_folders(target)) return false;
+  const std::string temporary = target + ".new-" + std::to_string(getpid());
+  const int descriptor =
+      ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
   if (descriptor < 0) return false;
   const bool complete = write_all(descriptor, updated) && fsync(descriptor) == 0;
   ::close(descriptor);
-  if (!complete || rename(temporary.c_str(), path_.c_str()) != 0) {
+  if (!complete || rename(temporary.c_str(), target.c_str()) != 0) {
     unlink(temporary.c_str());
     return false;
   }
   return true;
 }
 
+std::string linked_file(std::string path) {
+  constexpr int kMostLinks = 40;  // as the system's own limit: a loop ends somewhere
+  for (int link = 0; link < kMostLinks; ++link) {
+    struct stat status;
+    if (lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return path;
+    char target[PATH_MAX];
+    const ssize_t length = readlink(path.c_str(), target, sizeof target);
+    if (length <= 0 || static_cast<std::size_t>(length) == sizeof target) return path;
+    std::string named(target, static_cast<std::size_t>(length));
+    path = named.front() == '/' ? named : path.substr(0, path.rfind('/') + 1) + named;
+  }
+  return path;
+}
+
+std::string user_settings_path(const char* config_home, const char* home,
+                               const char* password_home) {
+  const auto full_path = [](const char* folder) { return folder != nullptr && folder[0] == '/'; };
+  if (full_path(config_home)) return std::string(config_home) + "/" + std::string(kStoreFile);
+  const char* folder = full_path(home) ? home : full_path(password_home) ? password_home : nullptr;
+  if (folder == nullptr) return {};  // no home folder: no record is kept
+  return std::string(folder) + "/.config/" + std::string(kStoreFile);
+}
+
 std::string user_settings_path() {
   const char* home = std::getenv("HOME");
-  const std::string fallback = std::string(home != nullptr ? home : "") + "/.config";
-  return folder_or("XDG_CONFIG_HOME", fallback) + "/" + std::string(kStoreFile);
+  std::string password_home;
+  if (home == nullptr || home[0] != '/') {
+    passwd entry{};
+    passwd* found = nullptr;
+    std::string buffer(16384, '\0');
+    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 &&
+        found != nullptr && found->pw_dir != nullptr) {
+      password_home = found->pw_dir;
+    }
+  }
+  return user_settings_path(std::getenv("XDG_CONFIG_HOME"), home, password_home.c_str());
 }
 
 std::vector<std::string> machine_settings_paths() {

@@ -7,7 +7,14 @@
 //   LINE = 15              a 32-bit number
 //
 // Lines it does not understand are kept as they are. Changes are written to a new file
-// beside it that then replaces it (rename), so a reader never sees half a store.
+// beside it that then replaces it (rename), so a reader never sees half a store; a
+// symbolic link at the store's name is followed, the new file going beside the file it
+// names, so the link stays and its file gets the record.
+//
+// A store is only a regular file of at most kLargestStore bytes. Anything else at its
+// name (a larger file, a FIFO, a device, a folder) is no store: nothing is read from it,
+// no record is written over it. It is opened without waiting, so that a FIFO or a device
+// never holds the program.
 #pragma once
 
 #include <deque>
@@ -21,8 +28,11 @@
 
 namespace zubrik::host::posix {
 
+inline constexpr std::size_t kLargestStore = 64 * 1024;
+
 class SettingsFile {
  public:
+  // An empty path: no store, nothing read or written.
   explicit SettingsFile(std::string path);
 
   const std::string& path() const { return path_; }
@@ -47,8 +57,17 @@ class SettingsFile {
 
 // Where the stores live: $XDG_CONFIG_HOME (else ~/.config) for the user's, each folder
 // of $XDG_CONFIG_DIRS (else /etc/xdg) for the machine's, then the installation's own
-// <sysconfdir>/xdg, with "zubrik01/settings.ini".
+// <sysconfdir>/xdg, with "zubrik01/settings.ini". The home folder is $HOME, or without
+// one (unset, empty or not a full path) the user's in the password database; with
+// neither the user has no store (an empty path).
 std::string user_settings_path();
+// The same from given values (null: not set), the password database's home folder last.
+std::string user_settings_path(const char* config_home, const char* home,
+                               const char* password_home);
+
+// The file a path stands for: symbolic links at its last name followed (a chain of them
+// too) to the file they name, which need not exist yet.
+std::string linked_file(std::string path);
 std::vector<std::string> machine_settings_paths();
 
 class PosixSettings final : public HostSettings {
