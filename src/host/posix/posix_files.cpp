@@ -101,26 +101,15 @@ HostResult<bool> PosixFiles::write(FileHandle file, std::string_view bytes) {
   // One write call. A short write (a disk that fills up meanwhile) is continued; when the
   // rest is refused, the part already in the file is taken back, so that the file holds
   // exactly the items written before, and the refusal is reported.
-  const int descriptor = static_cast<int>(file);
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t written = ::write(descriptor, bytes.data() + done, bytes.size() - done);
-    if (written >= 0) {
-      done += static_cast<std::size_t>(written);
-      continue;
+  const HostResult<std::size_t> taken = append_part(file, bytes);
+  if (taken.ok) return {true};
+  if (taken.value > 0) {
+    const off_t end = lseek(static_cast<int>(file), 0, SEEK_CUR);
+    if (end >= static_cast<off_t>(taken.value)) {
+      cut_back(file, static_cast<std::uint64_t>(end) - taken.value);
     }
-    if (errno == EINTR) continue;
-    const SystemError refusal = from_errno(FileRequest::write);
-    if (done > 0) {
-      const off_t end = lseek(descriptor, 0, SEEK_CUR);
-      if (end >= static_cast<off_t>(done) &&
-          ftruncate(descriptor, end - static_cast<off_t>(done)) == 0) {
-        lseek(descriptor, end - static_cast<off_t>(done), SEEK_SET);
-      }
-    }
-    return HostResult<bool>::refused(refusal);
   }
-  return {true};
+  return HostResult<bool>::refused(taken.error);
 }
 
 HostResult<std::size_t> PosixFiles::append_part(FileHandle file, std::string_view bytes) {
