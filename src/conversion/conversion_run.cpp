@@ -49,7 +49,7 @@ struct RunRecord {
   std::int16_t item_count = 0;
   std::int16_t cell_block_start = 0;  // 7 x item count + 26
   StepConstants steps;
-  std::string current_record;  // the header line, then one mesh record a pass
+  std::string current_record;                    // the header line, then one mesh record a pass
   BoundedByteString<kMeshCodeLength> mesh_code;  // a copy: the next line overwrites the record
   double first_level_latitude = 0;
   double first_level_longitude = 0;
@@ -82,6 +82,7 @@ class ConversionRun {
       : console_(context.console),
         channels_(context.channels),
         position_(context.position),
+        progress_(context.progress),
         layer_(context.channels) {}
 
   void perform() {
@@ -185,8 +186,17 @@ class ConversionRun {
       write_mesh_square();
       write_area_row();
       write_cells();
+      if (progress_ != nullptr) count_record();
       pass_step(105);
     }
+  }
+
+  // The record's cells were counted as they were written, without a test of their own.
+  void count_record() {
+    ++progress_->records;
+    progress_->cells += cells_written_;
+    cells_written_ = 0;
+    if (progress_->records % RunProgress::kRecordsBetweenReports == 0) progress_->report();
   }
 
   void read_mesh_corner() {
@@ -301,6 +311,7 @@ class ConversionRun {
   // The cell's row on channel 8 comes before its square on channel 6.
   void write_cell() {
     step(91, [&] { layer_.cell_row(kCellMid, run_.cell_code); });
+    ++cells_written_;
     step(92, [&] {
       run_.cell_longitude =
           cell_edge(run_.steps.cell_longitude, run_.column_index, run_.corner_longitude);
@@ -320,8 +331,10 @@ class ConversionRun {
   console::TextConsole& console_;
   textio::ChannelTable& channels_;
   core::RunPosition& position_;
+  RunProgress* progress_;
   LayerWriter layer_;
   RunRecord run_;
+  std::uint64_t cells_written_ = 0;  // of the current record, for the progress
 };
 
 }  // namespace

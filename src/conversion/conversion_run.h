@@ -11,17 +11,36 @@
 //   106-107  the closing prompt and the end
 #pragma once
 
+#include <cstdint>
+
 #include "console/text_console.h"
 #include "core/run_position.h"
 #include "textio/channel_table.h"
 
 namespace zubrik::conversion {
 
+// How far a run has come, for the command line's outcome and progress line. The run
+// counts into it at the end of every record and calls report() after every
+// kRecordsBetweenReports-th; the console's run has none.
+class RunProgress {
+ public:
+  static constexpr std::uint64_t kRecordsBetweenReports = 4096;
+
+  std::uint64_t records = 0;  // mesh records converted
+  std::uint64_t cells = 0;    // cells written to the cell layer
+
+  virtual void report() = 0;
+
+ protected:
+  ~RunProgress() = default;
+};
+
 // What the conversion run works with.
 struct RunContext {
   console::TextConsole& console;
   textio::ChannelTable& channels;
   core::RunPosition& position;
+  RunProgress* progress = nullptr;  // the command line's; none for the console
 };
 
 void conversion_run(RunContext& context);

@@ -31,7 +31,10 @@ bool needs_a_look(char byte) { return byte == '\0' || byte == kCR || byte == kEn
 
 }  // namespace
 
-ChannelTable::ChannelTable(host::HostFiles& files) : files_(files) { slots_.fill(-1); }
+ChannelTable::ChannelTable(host::HostFiles& files, OutputBuffering buffering)
+    : files_(files), buffering_(buffering) {
+  slots_.fill(-1);
+}
 
 ChannelTable::~ChannelTable() {
   for (auto& entry : entries_) {

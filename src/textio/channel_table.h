@@ -25,6 +25,11 @@ namespace zubrik::textio {
 
 enum class ChannelMode : std::uint8_t { input, output };
 
+// How output channels hand their bytes to the host. per_item: one write request per print
+// item, nothing held back (the console). buffered: each output file gathers its items in
+// a buffer of its own and writes it when full and at the file's close (the command line).
+enum class OutputBuffering : std::uint8_t { per_item, buffered };
+
 inline constexpr int kFirstChannel = 1;
 inline constexpr int kLastChannel = 255;
 inline constexpr std::size_t kOpenFileEntries = 256;
@@ -48,7 +53,8 @@ struct OpenFile {
 
 class ChannelTable {
  public:
-  explicit ChannelTable(host::HostFiles& files);
+  explicit ChannelTable(host::HostFiles& files,
+                        OutputBuffering buffering = OutputBuffering::per_item);
   ~ChannelTable();  // releases host handles without writing; the run end uses close_all
   ChannelTable(const ChannelTable&) = delete;
   ChannelTable& operator=(const ChannelTable&) = delete;
@@ -88,6 +94,7 @@ class ChannelTable {
   std::optional<char> byte_at(OpenFile& entry, std::uint64_t offset, core::Detail refused);
 
   host::HostFiles& files_;
+  OutputBuffering buffering_;
   std::array<std::optional<OpenFile>, kOpenFileEntries> entries_;
   std::array<std::int16_t, kLastChannel + 1> slots_;  // entry index, or -1 when free
 };

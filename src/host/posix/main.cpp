@@ -1,7 +1,13 @@
 // zubrik01 on POSIX: the host's files, settings stores, message library and process
-// services, then the program start.
+// services; then, with arguments, the command line, and without any, the program start
+// of the console.
+#include <string_view>
+#include <vector>
+
+#include "command_line/command_line.h"
 #include "conversion/conversion_run.h"
 #include "host/posix/message_library.h"
+#include "host/posix/posix_command_line.h"
 #include "host/posix/posix_files.h"
 #include "host/posix/posix_process.h"
 #include "host/posix/settings_file.h"
@@ -14,11 +20,17 @@ using ProgramFiles = zubrik::testing::FaultTriggerFiles;
 using ProgramFiles = zubrik::host::posix::PosixFiles;
 #endif
 
-int main() {
+int main(int argc, char** argv) {
   ProgramFiles files;
   zubrik::host::posix::PosixProcess process;
   zubrik::host::posix::PosixSettings settings;
   zubrik::host::posix::PosixMessageLibrary message_library;
   zubrik::host::Host host{files, process, settings, message_library};
+  if (argc > 1) {
+    zubrik::host::posix::PosixCommandLine command_line;
+    zubrik::command_line::CommandLineHost command_line_host{host, command_line};
+    const std::vector<std::string_view> arguments(argv + 1, argv + argc);
+    return zubrik::command_line::command_line_start(argv[0], arguments, command_line_host);
+  }
   return zubrik::program::program_start(host, zubrik::conversion::conversion_run);
 }

@@ -1,0 +1,37 @@
+// Converting one FILE.txt of the command line, in the calling process:
+//
+//   1  the base name: FILE less ".txt" (its folder part kept), in CP932, as the console's
+//      first answer would give it
+//   2  the item count: the file read once, before any output is created
+//      (item_count_scan.h); a refusal fails the file with its reason
+//   3  with --replace, the four output names: regular files removed, anything else fails
+//      the file before anything is touched
+//   4  the console's conversion run with those answers, in a console without a window
+//      (answering_window.h), the channels buffered unless --unbuffered; whichever way it
+//      ends, it ends through the run end (window closed, every channel closed)
+//
+// A run-time error becomes the outcome's error number and step. Nothing is written to
+// the settings store: the command line's errors go to standard error and the exit status.
+#pragma once
+
+#include <atomic>
+#include <string_view>
+
+#include "command_line/file_outcome.h"
+#include "command_line/options.h"
+#include "host/host.h"
+#include "host/host_command_line.h"
+
+namespace zubrik::command_line {
+
+struct CommandLineHost {
+  host::Host& host;
+  host::HostCommandLine& command_line;
+};
+
+// `file` is as given on the command line (the locale's character set). A note on a file
+// that is converted all the same (--allow-short) goes to standard error at once.
+FileOutcome convert_file(std::string_view file, const Options& options, CommandLineHost& host,
+                         ProgressSink& progress, const std::atomic<bool>& stop);
+
+}  // namespace zubrik::command_line

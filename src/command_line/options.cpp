@@ -1,0 +1,173 @@
+#include "command_line/options.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstdint>
+#include <filesystem>
+#include <set>
+
+#ifndef ZUBRIK_VERSION
+#define ZUBRIK_VERSION "unknown"
+#endif
+
+namespace zubrik::command_line {
+namespace {
+
+// One option: its name, the value it takes ("" for none) and that value's range, the
+// line of --help, and what it sets.
+struct OptionRow {
+  std::string_view name;
+  std::string_view value_name;
+  std::int64_t least = 0;
+  std::int64_t most = 0;
+  std::string_view help;
+  void (*apply)(ParsedArguments& parsed, std::int64_t value);
+};
+
+const std::array<OptionRow, 9> kOptions{{
+    {"--items", "N", 1, kMostItems,
+     "N area items per record; a file that says another count is refused",
+     [](ParsedArguments& p, std::int64_t n) { p.options.items = static_cast<int>(n); }},
+    {"--trust-items", "", 0, 0, "convert with --items N even where a file says another count",
+     [](ParsedArguments& p, std::int64_t) { p.options.trust_items = true; }},
+    {"--allow-short", "", 0, 0, "convert a file of fewer or more lines than its header says",
+     [](ParsedArguments& p, std::int64_t) { p.options.allow_short = true; }},
+    {"--jobs", "N", 1, kMostJobs, "convert up to N files at a time (default: the processors)",
+     [](ParsedArguments& p, std::int64_t n) { p.options.jobs = static_cast<unsigned>(n); }},
+    {"--quiet", "", 0, 0, "no progress line and no summary",
+     [](ParsedArguments& p, std::int64_t) { p.options.quiet = true; }},
+    {"--unbuffered", "", 0, 0, "one write request per print item, as the console makes",
+     [](ParsedArguments& p, std::int64_t) { p.options.unbuffered = true; }},
+    {"--replace", "", 0, 0,
+     "first remove earlier outputs that are regular files (no folder, no link)",
+     [](ParsedArguments& p, std::int64_t) { p.options.replace = true; }},
+    {"--help", "", 0, 0, "show this text",
+     [](ParsedArguments& p, std::int64_t) { p.request = Request::help; }},
+    {"--version", "", 0, 0, "show the version",
+     [](ParsedArguments& p, std::int64_t) {
+       if (p.request != Request::help) p.request = Request::version;
+     }},
+}};
+
+constexpr std::string_view kInputExtension = ".txt";
+
+const OptionRow* find_option(std::string_view name) {
+  for (const OptionRow& row : kOptions) {
+    if (row.name == name) return &row;
+  }
+  return nullptr;
+}
+
+std::optional<std::int64_t> count_value(std::string_view text, const OptionRow& row) {
+  std::int64_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  if (value < row.least || value > row.most) return std::nullopt;
+  return value;
+}
+
+// "data/x.txt": a name before the extension, which the conversion appends itself.
+bool names_an_input(std::string_view file) {
+  if (file.size() <= kInputExtension.size()) return false;
+  if (file.substr(file.size() - kInputExtension.size()) != kInputExtension) return false;
+  const char before = file[file.size() - kInputExtension.size() - 1];
+  return before != '/';
+}
+
+std::string quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+
+ParsedArguments usage_error(std::string text) {
+  ParsedArguments parsed;
+  parsed.request = Request::usage_error;
+  parsed.usage_error = std::move(text);
+  return parsed;
+}
+
+// Two arguments name the same file when their names are the same once "." and ".." parts
+// and doubled separators are taken out ("./a.txt" and "a.txt").
+std::string same_file_key(std::string_view file) {
+  return std::filesystem::path(file).lexically_normal().generic_string();
+}
+
+}  // namespace
+
+ParsedArguments parse_arguments(const std::vector<std::string_view>& arguments) {
+  ParsedArguments parsed;
+  bool options_ended = false;
+  std::set<std::string> named;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string_view argument = arguments[i];
+    if (!options_ended && argument == "--") {
+      options_ended = true;
+      continue;
+    }
+    if (!options_ended && argument.size() > 1 && argument.front() == '-') {
+      const std::size_t equals = argument.find('=');
+      const std::string_view name = argument.substr(0, equals);
+      const OptionRow* row = find_option(name);
+      if (row == nullptr) return usage_error("unknown option " + quoted(argument));
+      std::int64_t value = 0;
+      if (!row->value_name.empty()) {
+        std::string_view text;
+        if (equals != std::string_view::npos) {
+          text = argument.substr(equals + 1);
+        } else if (i + 1 < arguments.size()) {
+          text = arguments[++i];
+        } else {
+          return usage_error(std::string(name) + " needs a value " + std::string(row->value_name));
+        }
+        const std::optional<std::int64_t> count = count_value(text, *row);
+        if (!count) {
+          return usage_error("bad value " + quoted(text) + " for " + std::string(name) +
+                             ": a whole number from " + std::to_string(row->least) + " to " +
+                             std::to_string(row->most));
+        }
+        value = *count;
+      } else if (equals != std::string_view::npos) {
+        return usage_error(std::string(name) + " takes no value");
+      }
+      row->apply(parsed, value);
+      continue;
+    }
+    if (!names_an_input(argument)) {
+      return usage_error("the file " + quoted(argument) +
+                         " does not end in \".txt\" (the conversion appends it to the base name)");
+    }
+    if (!named.insert(same_file_key(argument)).second) {
+      return usage_error("the file " + quoted(argument) + " is named twice");
+    }
+    parsed.options.files.emplace_back(argument);
+  }
+  if (parsed.request == Request::convert && parsed.options.files.empty()) {
+    return usage_error("no FILE.txt to convert");
+  }
+  if (parsed.options.trust_items && !parsed.options.items) {
+    return usage_error("--trust-items needs --items N");
+  }
+  return parsed;
+}
+
+std::string help_text(std::string_view program) {
+  std::string text = "Usage: " + std::string(program) + " [OPTIONS] FILE.txt...\n";
+  text +=
+      "Converts land-use subdivided-mesh files into MapInfo MIF/MID layers: each FILE.txt\n"
+      "gives FILE.mif, FILE.mid (the area layer) and FILE_2.mif, FILE_2.mid (the cell\n"
+      "layer) beside it, the same bytes as the console writes. The item count is found\n"
+      "from each file unless --items is given. Started without arguments, the program is\n"
+      "the interactive console.\n\nOptions:\n";
+  for (const OptionRow& row : kOptions) {
+    std::string left = "  " + std::string(row.name);
+    if (!row.value_name.empty()) left += " " + std::string(row.value_name);
+    left.resize(std::max<std::size_t>(left.size() + 1, 18), ' ');
+    text += left + std::string(row.help) + "\n";
+  }
+  text += "\nExample:\n  " + std::string(program) +
+          " --jobs 8 data/*.txt\n\n"
+          "Exit status: 0 when every file was converted, 1 when any failed, 2 for a usage error.\n";
+  return text;
+}
+
+std::string version_text() { return "zubrik01 " ZUBRIK_VERSION "\n"; }
+
+}  // namespace zubrik::command_line

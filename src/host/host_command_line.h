@@ -1,0 +1,46 @@
+// What the command-line front end needs of its host beyond the console program's: its
+// arguments and standard streams in the locale's character set, the number of processors,
+// and looking at and removing what is at an output name before a --replace run.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "host/host_files.h"
+
+namespace zubrik::host {
+
+// What a name refers to, looked at without following a symbolic link.
+enum class NameKind : std::uint8_t { absent, regular_file, folder, symbolic_link, other };
+
+class HostCommandLine {
+ public:
+  virtual ~HostCommandLine() = default;
+
+  // An argument (the locale's character set) as the program's text (CP932); nothing when
+  // it has no CP932 form.
+  virtual std::optional<std::string> program_text(std::string_view argument) = 0;
+
+  // The program's text (CP932) in the locale's character set; characters without a form
+  // there become '?'.
+  virtual std::string locale_text(std::string_view cp932_text) = 0;
+
+  // Texts already in the locale's character set. A stream nobody reads any more is
+  // passed over.
+  virtual void write_standard_output(std::string_view text) = 0;
+  virtual void write_standard_error(std::string_view text) = 0;
+
+  // The processors this process may run on; at least 1.
+  virtual unsigned processor_count() = 0;
+
+  // The name is CP932, as the channels are given it.
+  virtual NameKind name_kind(std::string_view name) = 0;
+
+  // Removes the directory entry of a regular file; a symbolic link, a folder or anything
+  // else is refused without being touched.
+  virtual HostResult<bool> remove_regular_file(std::string_view name) = 0;
+};
+
+}  // namespace zubrik::host
