@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 
 constexpr int kItemCount = 15;
 constexpr int kRecordsPerFile = 6400;
-constexpr int kCopyRounds = 16;  // 64 MiB blocks per copying process: 1 GiB
+constexpr int kCopyRounds = 32;  // 64 MiB blocks per copying process: 2 GiB
 constexpr double kCopyBytes = kCopyRounds * 64.0 * 1024 * 1024;
 
 std::string base_name(int index) {
