@@ -83,7 +83,9 @@ class ConversionRun {
         channels_(context.channels),
         position_(context.position),
         progress_(context.progress),
-        layer_(context.channels) {}
+        layer_(context.channels) {
+    channels_.record_steps_of(position_);  // held-back output is reported at its own step
+  }
 
   void perform() {
     become_current_module();

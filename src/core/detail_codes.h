@@ -57,6 +57,8 @@ enum class Detail : std::uint16_t {
   // write requests
   write_input_mode = 0x1301,
   write_refused = 0x1302,
+  buffered_write_refused = 0x1303,  // a full buffer of held-back items
+  closing_write_refused = 0x1304,   // the held-back items written at the file's close
   // naming an output channel, forming print items
   name_channel_number = 0x1401,
   name_not_open = 0x1402,

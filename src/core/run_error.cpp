@@ -14,4 +14,9 @@ void raise_system_error(std::uint16_t number, Detail detail, std::int32_t system
   throw RunError{number, detail, system_code};
 }
 
+void raise_run_error(const RunError& error) {
+  std::feclearexcept(FE_ALL_EXCEPT);
+  throw error;
+}
+
 }  // namespace zubrik::core

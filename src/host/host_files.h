@@ -55,6 +55,24 @@ class HostFiles {
   // Appends all of `bytes` behind what was written before, in one request to the system.
   virtual HostResult<bool> write(FileHandle file, std::string_view bytes) = 0;
 
+  // Appends as much of `bytes` as the system takes, in as few requests as it takes them
+  // (a buffer of held-back output). A refusal part way leaves what was taken before it in
+  // the file, and `value` counts those bytes (on success, all of them). A host whose write
+  // is all or nothing may leave this as it is: it then counts none on a refusal.
+  virtual HostResult<std::size_t> append_part(FileHandle file, std::string_view bytes) {
+    const HostResult<bool> written = write(file, bytes);
+    if (!written.ok) return HostResult<std::size_t>::refused(written.error);
+    return {bytes.size()};
+  }
+
+  // Cuts a file being written back to its first `length` bytes; the next write goes on
+  // from there. Asked only after append_part took part of its bytes, so a host that keeps
+  // append_part all or nothing may leave this refusing.
+  virtual HostResult<bool> cut_back(FileHandle /*file*/, std::uint64_t /*length*/) {
+    constexpr std::uint32_t kNotSupported = 50;  // ERROR_NOT_SUPPORTED
+    return HostResult<bool>::refused(SystemError{kNotSupported, 0});
+  }
+
   virtual void close(FileHandle file) = 0;
 };
 

@@ -36,11 +36,12 @@ std::string break_text(const core::RunPosition& position) {
 }
 
 void report_run_error(ReportContext& report, const core::RunError& error) {
-  const std::string line = report_line(report.position, error.number);
+  core::RunPosition at = report.position;
+  at.step = core::reported_step(error, report.position);
+  const std::string line = report_line(at, error.number);
   // The record comes first; a store that cannot be written is passed over.
-  report.host.settings.write_user_values(
-      core::record_names::kRunTimeErrorKey,
-      error_record(report.position, error, report.host.process.local_time()));
+  report.host.settings.write_user_values(core::record_names::kRunTimeErrorKey,
+                                         error_record(at, error, report.host.process.local_time()));
 
   const std::optional<std::string> text =
       message_text(report.host.settings, report.host.message_library, error.number);

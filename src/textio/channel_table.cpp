@@ -1,5 +1,6 @@
 #include "textio/channel_table.h"
 
+#include <algorithm>
 #include <new>
 
 #include "core/error_numbers.h"
@@ -20,6 +21,19 @@ namespace {
   core::raise_system_error(translate_system_error(error.code), detail, error.host_code);
 }
 
+// The error of a refused write of held-back items, kept with the step of the item that failed.
+core::RunError held_refusal(const host::SystemError& error, Detail detail, std::uint16_t step) {
+  return core::RunError{translate_system_error(error.code), detail, error.host_code, step};
+}
+
+constexpr std::uint16_t kNoStepRecorded = 0;
+
+// The bytes of held item `index`: up to the next item's start, or the buffer's end.
+std::size_t item_length(const OutputBuffer& held, std::size_t index) {
+  const std::size_t end = index + 1 < held.item_count ? held.items[index + 1].start : held.used;
+  return end - held.items[index].start;
+}
+
 bool valid_channel(int channel) { return channel >= kFirstChannel && channel <= kLastChannel; }
 
 constexpr char kCR = 0x0D;
@@ -32,7 +46,7 @@ bool needs_a_look(char byte) { return byte == '\0' || byte == kCR || byte == kEn
 }  // namespace
 
 ChannelTable::ChannelTable(host::HostFiles& files, OutputBuffering buffering)
-    : files_(files), buffering_(buffering) {
+    : files_(files), buffering_(buffering), step_(&kNoStepRecorded) {
   slots_.fill(-1);
 }
 
@@ -82,6 +96,13 @@ void ChannelTable::open(int channel, std::string_view name, ChannelMode mode) {
     entry.size_at_opening = length.value;
     entry.read_block.reset(new (std::nothrow) char[kReadBlockSize]);
     if (!entry.read_block) {
+      files_.close(opened.value);
+      raise_run_error(errors::kNoMemory, Detail::open_no_memory);
+    }
+  } else if (buffering_ == OutputBuffering::buffered) {
+    entry.held.bytes.reset(new (std::nothrow) char[kOutputBufferSize]);
+    entry.held.items.reset(new (std::nothrow) HeldItem[kHeldItemsPerBuffer]);
+    if (!entry.held.bytes || !entry.held.items) {
       files_.close(opened.value);
       raise_run_error(errors::kNoMemory, Detail::open_no_memory);
     }
@@ -184,12 +205,61 @@ bool ChannelTable::at_end(int channel) {
 
 /* ==== writing ==== */
 
-void ChannelTable::write(OpenFile& entry, std::string_view bytes) {
+// Every item the buffered fast path in the header does not take comes here.
+void ChannelTable::write_through(OpenFile& entry, std::string_view bytes) {
   if (bytes.empty()) return;
   if (entry.mode == ChannelMode::input)
     raise_run_error(errors::kWrongChannelMode, Detail::write_input_mode);
-  const host::HostResult<bool> written = files_.write(entry.file, bytes);
-  if (!written.ok) raise_refusal(written.error, Detail::write_refused);
+  if (!entry.held.bytes) {
+    const host::HostResult<bool> written = files_.write(entry.file, bytes);
+    if (!written.ok) raise_refusal(written.error, Detail::write_refused);
+    return;
+  }
+  // The buffer is full for this item (or holds all the items it can): it goes first.
+  if (std::optional<core::RunError> refusal = write_held(entry, Detail::buffered_write_refused))
+    core::raise_run_error(*refusal);
+  if (bytes.size() > kOutputBufferSize) {
+    if (std::optional<core::RunError> refusal = write_alone(entry, bytes))
+      core::raise_run_error(*refusal);
+    return;
+  }
+  write(entry, bytes);  // into the emptied buffer
+}
+
+// Writes the held items and empties the buffer. When the host takes only part of them,
+// the file is cut back to the last whole item it took and the rest is dropped; the error
+// carries the step of the first item dropped.
+std::optional<core::RunError> ChannelTable::write_held(OpenFile& entry, Detail refused) {
+  OutputBuffer& held = entry.held;
+  if (held.used == 0) return std::nullopt;
+  const host::HostResult<std::size_t> written =
+      files_.append_part(entry.file, std::string_view(held.bytes.get(), held.used));
+  std::size_t kept = held.item_count;  // the items now wholly in the file
+  std::size_t kept_bytes = held.used;
+  if (!written.ok) {
+    const std::size_t taken = std::min(written.value, held.used);
+    while (kept > 0 && held.items[kept - 1].start + item_length(held, kept - 1) > taken) --kept;
+    kept_bytes = kept < held.item_count ? held.items[kept].start : held.used;
+    // A failing cut back leaves part of an item at the end; the refusal is still told.
+    if (taken > kept_bytes) files_.cut_back(entry.file, held.file_length + kept_bytes);
+  }
+  const std::uint16_t failed_step = held.items[std::min(kept, held.item_count - 1)].step;
+  held.file_length += kept_bytes;
+  held.used = 0;
+  held.item_count = 0;
+  if (written.ok) return std::nullopt;
+  return held_refusal(written.error, refused, failed_step);
+}
+
+// An item longer than the whole buffer, written on its own behind the (empty) buffer.
+std::optional<core::RunError> ChannelTable::write_alone(OpenFile& entry, std::string_view bytes) {
+  const host::HostResult<std::size_t> written = files_.append_part(entry.file, bytes);
+  if (written.ok) {
+    entry.held.file_length += bytes.size();
+    return std::nullopt;
+  }
+  if (written.value > 0) files_.cut_back(entry.file, entry.held.file_length);
+  return held_refusal(written.error, Detail::buffered_write_refused, *step_);
 }
 
 /* ==== closing ==== */
@@ -198,6 +268,10 @@ void ChannelTable::close(int channel) {
   if (!is_open(channel)) return;
   std::optional<OpenFile>& entry = entries_[slots_[channel]];
   if (entry->mode == ChannelMode::output) {
+    if (entry->held.bytes) {
+      std::optional<core::RunError> refusal = write_held(*entry, Detail::closing_write_refused);
+      if (refusal && !refused_at_close_) refused_at_close_ = refusal;
+    }
     files_.write(entry->file, std::string_view(&kEndOfFileByte, 1));  // a failure is ignored
   }
   files_.close(entry->file);

@@ -5,10 +5,17 @@
 //   reading     lines cut from a 32 KB read block; CR or CR LF ends a line, NUL is
 //               dropped, 0x1A ends the file only as its last byte by the size at opening
 //   end test    true at the size at opening, or when the one byte left is 0x1A
-//   writing     one request to the host per call, nothing held back
-//   closing     an output file gets its end-of-file byte 0x1A; close-all goes 1 to 255
+//   writing     per item: one request to the host per call, nothing held back;
+//               buffered: the items gather in the file's buffer, one request per full
+//               buffer and one at the close
+//   closing     the held-back items, then the end-of-file byte 0x1A; close-all goes 1
+//               to 255
 //
-// Every failure raises a run-time error (core/run_error.h).
+// Every failure raises a run-time error (core/run_error.h), but closing never raises.
+//
+// Buffered output keeps the promises of per-item output where the host refuses a write:
+// the file is cut back to the last whole item the host took, so it always holds a prefix
+// of its items; and the error names the step that printed the first item left out.
 #pragma once
 
 #include <array>
@@ -18,7 +25,11 @@
 #include <string>
 #include <string_view>
 
+#include <cstring>
+
 #include "core/detail_codes.h"
+#include "core/run_error.h"
+#include "core/run_position.h"
 #include "host/host_files.h"
 
 namespace zubrik::textio {
@@ -37,6 +48,26 @@ inline constexpr std::size_t kReadBlockSize = 32768;
 inline constexpr std::size_t kLongestLine = 32767;
 inline constexpr std::size_t kLongestName = 260;
 inline constexpr char kEndOfFileByte = 0x1A;
+inline constexpr std::size_t kOutputBufferSize = 65536;
+// Items a buffer holds at most: 8 bytes an item on average fill the buffer first. Files
+// of shorter items (a row of small integers and commas) are written a little earlier.
+inline constexpr std::size_t kHeldItemsPerBuffer = 8192;
+
+// A print item held in an output buffer: where it begins there, and the step that
+// printed it.
+struct HeldItem {
+  std::uint16_t start;
+  std::uint16_t step;
+};
+
+// The held-back output of a buffered output file. Both arrays exist only then.
+struct OutputBuffer {
+  std::unique_ptr<char[]> bytes;      // kOutputBufferSize
+  std::unique_ptr<HeldItem[]> items;  // kHeldItemsPerBuffer, in the order printed
+  std::size_t used = 0;
+  std::size_t item_count = 0;
+  std::uint64_t file_length = 0;  // what the file holds in front of the buffer's bytes
+};
 
 // One open file. Positions are file offsets; the read block holds the file's bytes from
 // block_start up to (not including) block_end.
@@ -49,6 +80,7 @@ struct OpenFile {
   std::uint64_t block_start = 0;
   std::uint64_t block_end = 0;
   std::uint16_t print_column = 0;  // bytes since the last line end
+  OutputBuffer held;               // buffered output only
 };
 
 class ChannelTable {
@@ -79,12 +111,33 @@ class ChannelTable {
     return refused_output_channel(channel);
   }
 
-  // One write request: nothing for no bytes, 51 on an input channel, else one request
-  // to the host; a refusal raises its translated error.
-  void write(OpenFile& entry, std::string_view bytes);
+  // One print item: nothing for no bytes, 51 on an input channel. Per item: one request
+  // to the host, and a refusal raises its translated error. Buffered: the item joins the
+  // buffer; when it does not fit, the buffer is written first, and a refusal then raises
+  // its error with the step of the first item the file could not take. In line, as the
+  // record loop writes every item through it.
+  void write(OpenFile& entry, std::string_view bytes) {
+    OutputBuffer& held = entry.held;
+    if (held.bytes && !bytes.empty() && bytes.size() <= kOutputBufferSize - held.used &&
+        held.item_count < kHeldItemsPerBuffer) {
+      held.items[held.item_count++] = HeldItem{static_cast<std::uint16_t>(held.used), *step_};
+      std::memcpy(held.bytes.get() + held.used, bytes.data(), bytes.size());
+      held.used += bytes.size();
+      return;
+    }
+    write_through(entry, bytes);
+  }
 
+  // The step numbers that buffered items are kept with: the run's position from now on
+  // (until then 0). The conversion run makes it so when it starts.
+  void record_steps_of(const core::RunPosition& position) { step_ = &position.step; }
+
+  // Closing never raises. Buffered: the held-back items are written first; the first
+  // refusal met while closing is kept (with the step of the item it left out) and
+  // refused_at_close() tells it; the end-of-file byte follows where there is room.
   void close(int channel);
   void close_all();
+  const std::optional<core::RunError>& refused_at_close() const { return refused_at_close_; }
 
   bool is_open(int channel) const;
 
@@ -92,9 +145,14 @@ class ChannelTable {
   OpenFile& open_entry(int channel, core::Detail number_detail, core::Detail not_open_detail);
   [[noreturn]] OpenFile& refused_output_channel(int channel);
   std::optional<char> byte_at(OpenFile& entry, std::uint64_t offset, core::Detail refused);
+  void write_through(OpenFile& entry, std::string_view bytes);
+  std::optional<core::RunError> write_held(OpenFile& entry, core::Detail refused);
+  std::optional<core::RunError> write_alone(OpenFile& entry, std::string_view bytes);
 
   host::HostFiles& files_;
   OutputBuffering buffering_;
+  const std::uint16_t* step_;
+  std::optional<core::RunError> refused_at_close_;
   std::array<std::optional<OpenFile>, kOpenFileEntries> entries_;
   std::array<std::int16_t, kLastChannel + 1> slots_;  // entry index, or -1 when free
 };

@@ -1,5 +1,5 @@
 // The file system of the fault-trigger test build: as the real one, but the 20th write
-// to a file whose name begins with "fault" is an invalid memory access, so tests can
+// request to a file whose name begins with "fault" is an invalid memory access, so tests can
 // watch the last-resort fault handler at work; and opening a file whose name begins with
 // "slow" first keeps the program busy for 3 s, so tests can type keys while it handles
 // no window messages. Never part of the shipped program.
@@ -39,6 +39,22 @@ class FaultTriggerFiles final : public host::HostFiles {
     return files_.read_at(file, offset, buffer, size);
   }
   host::HostResult<bool> write(host::FileHandle file, std::string_view bytes) override {
+    watch(file);
+    return files_.write(file, bytes);
+  }
+  host::HostResult<std::size_t> append_part(host::FileHandle file,
+                                            std::string_view bytes) override {
+    watch(file);
+    return files_.append_part(file, bytes);
+  }
+  host::HostResult<bool> cut_back(host::FileHandle file, std::uint64_t length) override {
+    return files_.cut_back(file, length);
+  }
+  void close(host::FileHandle file) override { files_.close(file); }
+
+ private:
+  // The 20th write request to a watched file faults.
+  void watch(host::FileHandle file) {
     if (const auto watched = watched_.find(file);
         watched != watched_.end() && ++watched->second == 20) {
       // An address no program owns (not null, so a sanitizer build faults the same way).
@@ -46,11 +62,8 @@ class FaultTriggerFiles final : public host::HostFiles {
       asm volatile("" : "+r"(nowhere));  // the compiler cannot see where it points
       *nowhere = 1;
     }
-    return files_.write(file, bytes);
   }
-  void close(host::FileHandle file) override { files_.close(file); }
 
- private:
 #ifdef _WIN32
   host::win32::Win32Files files_;
 #else

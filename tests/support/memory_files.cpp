@@ -11,6 +11,7 @@ constexpr host::SystemError kFileNotFound{2, ENOENT};
 constexpr host::SystemError kAccessDenied{5, EBADF};
 constexpr host::SystemError kInvalidHandle{6, EBADF};
 constexpr host::SystemError kFileExists{80, EEXIST};
+constexpr host::SystemError kDiskFull{112, ENOSPC};
 
 template <typename T>
 host::HostResult<T> refused(host::SystemError error) {
@@ -87,13 +88,48 @@ host::HostResult<std::size_t> MemoryFiles::read_at(host::FileHandle file, std::u
   return {count};
 }
 
+host::HostResult<std::string*> MemoryFiles::writable_bytes(host::FileHandle file) {
+  const auto handle = handles_.find(file);
+  if (handle == handles_.end()) return refused<std::string*>(kInvalidHandle);
+  ++write_calls_[handle->second.name];
+  if (const auto error = take_refusal(Request::write)) return refused<std::string*>(*error);
+  if (!handle->second.writable) return refused<std::string*>(kAccessDenied);
+  return {&stored.at(handle->second.name)};
+}
+
 host::HostResult<bool> MemoryFiles::write(host::FileHandle file, std::string_view bytes) {
+  const host::HostResult<std::string*> target = writable_bytes(file);
+  if (!target.ok) return refused<bool>(target.error);
+  if (disk_room && bytes.size() > *disk_room) return refused<bool>(kDiskFull);
+  target.value->append(bytes);
+  if (disk_room) *disk_room -= bytes.size();
+  write_sizes[handles_.at(file).name].push_back(bytes.size());
+  return {true};
+}
+
+host::HostResult<std::size_t> MemoryFiles::append_part(host::FileHandle file,
+                                                       std::string_view bytes) {
+  const host::HostResult<std::string*> target = writable_bytes(file);
+  if (!target.ok) return refused<std::size_t>(target.error);
+  const std::size_t taken =
+      disk_room ? static_cast<std::size_t>(std::min<std::uint64_t>(*disk_room, bytes.size()))
+                : bytes.size();
+  target.value->append(bytes.substr(0, taken));
+  if (disk_room) *disk_room -= taken;
+  if (taken < bytes.size()) return {taken, false, kDiskFull};
+  write_sizes[handles_.at(file).name].push_back(taken);
+  return {taken};
+}
+
+host::HostResult<bool> MemoryFiles::cut_back(host::FileHandle file, std::uint64_t length) {
   const auto handle = handles_.find(file);
   if (handle == handles_.end()) return refused<bool>(kInvalidHandle);
-  ++write_calls_[handle->second.name];
-  if (const auto error = take_refusal(Request::write)) return refused<bool>(*error);
-  if (!handle->second.writable) return refused<bool>(kAccessDenied);
-  stored.at(handle->second.name).append(bytes);
+  if (const auto error = take_refusal(Request::cut_back)) return refused<bool>(*error);
+  std::string& bytes = stored.at(handle->second.name);
+  if (length < bytes.size()) {
+    if (disk_room) *disk_room += bytes.size() - length;
+    bytes.resize(static_cast<std::size_t>(length));
+  }
   return {true};
 }
 

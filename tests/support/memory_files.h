@@ -1,6 +1,7 @@
 // A file system for unit tests, held in memory: a map of names to bytes. Every request
 // can be refused once on demand, requests are counted, and a stored file can grow while
-// a channel has it open, as when another program appends to it.
+// a channel has it open, as when another program appends to it. The disk can be given a
+// room: writes beyond it are refused as on a full disk.
 #pragma once
 
 #include <cstdint>
@@ -16,7 +17,7 @@ namespace zubrik::testing {
 
 class MemoryFiles final : public host::HostFiles {
  public:
-  enum class Request { open, read, write, length };
+  enum class Request { open, read, write, length, cut_back };
 
   // The next request of this kind (open covers both opening and creating) is refused with
   // these codes and changes nothing; later ones go through again.
@@ -35,13 +36,23 @@ class MemoryFiles final : public host::HostFiles {
   host::HostResult<std::uint64_t> length(host::FileHandle file) override;
   host::HostResult<std::size_t> read_at(host::FileHandle file, std::uint64_t offset, char* buffer,
                                         std::size_t size) override;
+  // All or nothing, as the POSIX host's write: a refused write leaves the file as it was.
   host::HostResult<bool> write(host::FileHandle file, std::string_view bytes) override;
+  // Takes what the room allows, then refuses the rest.
+  host::HostResult<std::size_t> append_part(host::FileHandle file, std::string_view bytes) override;
+  host::HostResult<bool> cut_back(host::FileHandle file, std::uint64_t length) override;
   void close(host::FileHandle file) override;
 
   bool drives = false;
   std::map<std::string, std::string> stored;  // name -> bytes
   std::vector<std::string> requested;         // every name handed to open or create, in order
   std::vector<std::string> closed;            // the names of closed handles, in order
+  // The bytes the disk still takes, over all files; none given: no end. A cut back gives
+  // its bytes back.
+  std::optional<std::uint64_t> disk_room;
+  // The size of every write request that went through, per file, in order: for a file
+  // written one item a request, where its items end.
+  std::map<std::string, std::vector<std::size_t>> write_sizes;
 
  private:
   struct Handle {
@@ -50,6 +61,9 @@ class MemoryFiles final : public host::HostFiles {
   };
 
   std::optional<host::SystemError> take_refusal(Request request);
+  // The handle's stored bytes when it may be written: counts the request, takes a refusal
+  // asked for; else the refusal.
+  host::HostResult<std::string*> writable_bytes(host::FileHandle file);
   host::HostResult<host::FileHandle> new_handle(std::string name, bool writable);
 
   std::map<Request, host::SystemError> refusals_;

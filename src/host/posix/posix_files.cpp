@@ -108,6 +108,32 @@ HostResult<bool> PosixFiles::write(FileHandle file, std::string_view bytes) {
   return {true};
 }
 
+HostResult<std::size_t> PosixFiles::append_part(FileHandle file, std::string_view bytes) {
+  // Write calls until all is taken; a short write (the disk filling up) is followed by
+  // one more, which says why.
+  const int descriptor = static_cast<int>(file);
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t written = ::write(descriptor, bytes.data() + done, bytes.size() - done);
+    if (written >= 0) {
+      done += static_cast<std::size_t>(written);
+      continue;
+    }
+    if (errno == EINTR) continue;
+    return {done, false, from_errno(FileRequest::write)};
+  }
+  return {done};
+}
+
+HostResult<bool> PosixFiles::cut_back(FileHandle file, std::uint64_t length) {
+  const int descriptor = static_cast<int>(file);
+  const auto end = static_cast<off_t>(length);
+  if (ftruncate(descriptor, end) != 0 || lseek(descriptor, end, SEEK_SET) != end) {
+    return HostResult<bool>::refused(from_errno(FileRequest::write));
+  }
+  return {true};
+}
+
 void PosixFiles::close(FileHandle file) { ::close(static_cast<int>(file)); }
 
 }  // namespace zubrik::host::posix

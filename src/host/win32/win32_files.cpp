@@ -113,6 +113,31 @@ HostResult<bool> Win32Files::write(FileHandle file, std::string_view bytes) {
   return {true};
 }
 
+HostResult<std::size_t> Win32Files::append_part(FileHandle file, std::string_view bytes) {
+  // WriteFile until all is taken; what a refusal leaves in the file is counted.
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    DWORD written = 0;
+    if (!WriteFile(handle_of(file), bytes.data() + done, static_cast<DWORD>(bytes.size() - done),
+                   &written, nullptr)) {
+      return {done + written, false, last_error()};
+    }
+    if (written == 0) return {done, false, system_error(ERROR_DISK_FULL)};
+    done += written;
+  }
+  return {done};
+}
+
+HostResult<bool> Win32Files::cut_back(FileHandle file, std::uint64_t length) {
+  LARGE_INTEGER end;
+  end.QuadPart = static_cast<LONGLONG>(length);
+  if (!SetFilePointerEx(handle_of(file), end, nullptr, FILE_BEGIN) ||
+      !SetEndOfFile(handle_of(file))) {
+    return HostResult<bool>::refused(last_error());
+  }
+  return {true};
+}
+
 void Win32Files::close(FileHandle file) { CloseHandle(handle_of(file)); }
 
 }  // namespace zubrik::host::win32

@@ -19,6 +19,8 @@ class Win32Files final : public HostFiles {
   HostResult<std::size_t> read_at(FileHandle file, std::uint64_t offset, char* buffer,
                                   std::size_t size) override;
   HostResult<bool> write(FileHandle file, std::string_view bytes) override;
+  HostResult<std::size_t> append_part(FileHandle file, std::string_view bytes) override;
+  HostResult<bool> cut_back(FileHandle file, std::uint64_t length) override;
   void close(FileHandle file) override;
 };
 
