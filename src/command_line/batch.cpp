@@ -1,0 +1,295 @@
+#include "command_line/batch.h"
+
+#include <algorithm>
+#include <optional>
+#include <unordered_map>
+
+#include "command_line/batch_figures.h"
+#include "command_line/job_messages.h"
+#include "command_line/record_estimate.h"
+
+namespace zubrik::command_line {
+namespace {
+
+constexpr std::string_view kProgram = "zubrik01: ";
+// A few redraws a second: enough to see it move, too few to cost anything.
+constexpr std::uint64_t kRedrawIntervalNs = 250'000'000;
+constexpr std::uint64_t kNanosecondsPerMillisecond = 1'000'000;
+
+// Tells the batch how far the conversion has come, from the file's own process.
+class ProgressToBatch final : public ProgressSink {
+ public:
+  explicit ProgressToBatch(host::JobPipe& pipe) : pipe_(pipe) {}
+  void records_done(std::uint64_t records) override { pipe_.send(encode_records_done(records)); }
+
+ private:
+  host::JobPipe& pipe_;
+};
+
+enum class FileState : std::uint8_t { waiting, running, done };
+
+struct BatchFile {
+  FileState state = FileState::waiting;
+  std::uint64_t estimated_records = 0;
+  std::uint64_t records_done = 0;
+  JobMessageReader messages;
+  std::optional<FileOutcome> outcome;  // as the process told it, or as the batch made it
+};
+
+FileOutcome failed_with(std::string line) {
+  FileOutcome outcome;
+  outcome.result = FileResult::failed;
+  outcome.failure_line = std::move(line);
+  return outcome;
+}
+
+// The outcome of a file whose process ended without telling one.
+FileOutcome outcome_of_silent_end(const std::string& path, const host::JobEnd& end) {
+  if (end.kind == host::JobEnd::Kind::killed) {
+    return failed_with(std::string(kProgram) + path + ": the conversion's process was ended by " +
+                       end.signal_name + "; its outputs may be incomplete");
+  }
+  return failed_with(std::string(kProgram) + path +
+                     ": the conversion's process ended without telling its outcome (exit status " +
+                     std::to_string(end.exit_status) + "); its outputs may be incomplete");
+}
+
+// The status line at the bottom of a terminal: the progress line while one is shown, so
+// that any other line is written on a clean line and the progress line drawn again below.
+class StatusLine {
+ public:
+  StatusLine(host::HostErrorOutput& output, bool shown_at_all)
+      : output_(output), shown_at_all_(shown_at_all) {}
+
+  void draw(const std::string& line) {
+    if (!shown_at_all_) return;
+    output_.write("\r" + line + "\x1b[K");
+    showing_ = true;
+  }
+
+  void clear() {
+    if (!showing_) return;
+    output_.write("\r\x1b[K");
+    showing_ = false;
+  }
+
+  void write_line(std::string line) {
+    clear();
+    if (line.empty() || line.back() != '\n') line += '\n';
+    output_.write(line);
+  }
+
+ private:
+  host::HostErrorOutput& output_;
+  bool shown_at_all_;
+  bool showing_ = false;
+};
+
+class Batch {
+ public:
+  Batch(const BatchSettings& settings, const ConvertOneFile& convert, BatchHost host)
+      : settings_(settings),
+        convert_(convert),
+        host_(host),
+        files_(settings.files.size()),
+        show_progress_(!settings.quiet && host.error_output.is_terminal()),
+        status_(host.error_output, show_progress_) {
+    const unsigned processors = std::max(1u, host.jobs.processor_count());
+    jobs_ = settings.jobs > 0 ? settings.jobs : processors;
+  }
+
+  int run() {
+    started_ns_ = host_.jobs.steady_nanoseconds();
+    if (show_progress_) estimate_records();
+    next_redraw_ns_ = started_ns_ + kRedrawIntervalNs;
+    host_.jobs.catch_interruptions();
+    for (;;) {
+      if (!stopping_ && host_.jobs.interruption() != host::Interruption::none) stop();
+      start_files();
+      report_in_order();
+      if (next_to_start_ == files_.size() && host_.jobs.running_jobs() == 0) break;
+      for (host::JobEvent& event : host_.jobs.wait_for_jobs(wait_timeout_ms())) take(event);
+      redraw_when_due();
+    }
+    host_.jobs.release_interruptions();
+    status_.clear();
+    if (!settings_.quiet) host_.error_output.write(summary_line(totals()));
+    return exit_status();
+  }
+
+ private:
+  void estimate_records() {
+    for (std::size_t i = 0; i < files_.size(); ++i) {
+      const std::string& path = settings_.files[i];
+      const auto length = host_.jobs.input_length(path);
+      const auto start = host_.jobs.input_start(path, kEstimateBytes);
+      if (length.ok && start.ok)
+        files_[i].estimated_records = estimated_records(start.value, length.value);
+    }
+  }
+
+  void start_files() {
+    while (!stopping_ && next_to_start_ < files_.size() && host_.jobs.running_jobs() < jobs_) {
+      const std::size_t index = next_to_start_++;
+      const auto job =
+          host_.jobs.start_job([this, index](host::JobPipe& pipe, const std::atomic<bool>& stop) {
+            ProgressToBatch progress(pipe);
+            const FileOutcome outcome = convert_(index, progress, stop);
+            pipe.send(encode_outcome(outcome));
+          });
+      if (!job.ok) {
+        finish(index, failed_with(std::string(kProgram) + settings_.files[index] +
+                                  ": not converted: the system refused a process for it (error " +
+                                  std::to_string(job.error.host_code) + ")"));
+        continue;
+      }
+      files_[index].state = FileState::running;
+      running_[job.value] = index;
+    }
+  }
+
+  // An interruption: every started conversion is told to stop (each ends through its run
+  // end), and the files not started are not converted.
+  void stop() {
+    stopping_ = true;
+    host_.jobs.stop_jobs();
+    for (; next_to_start_ < files_.size(); ++next_to_start_) {
+      FileOutcome outcome;
+      outcome.result = FileResult::not_started;
+      outcome.failure_line = std::string(kProgram) + settings_.files[next_to_start_] +
+                             ": not converted: the batch was interrupted before it began this file";
+      finish(next_to_start_, std::move(outcome));
+    }
+  }
+
+  void take(host::JobEvent& event) {
+    const auto found = running_.find(event.job);
+    if (found == running_.end()) return;
+    const std::size_t index = found->second;
+    BatchFile& file = files_[index];
+    file.messages.add(event.bytes);
+    while (std::optional<JobMessage> message = file.messages.next()) {
+      if (const auto* done = std::get_if<RecordsDone>(&*message)) {
+        file.records_done = done->records;
+      } else {
+        file.outcome = std::get<FileOutcome>(std::move(*message));
+      }
+    }
+    if (!event.end) return;
+    running_.erase(found);
+    if (file.outcome) {
+      finish(index, std::move(*file.outcome));
+    } else {
+      finish(index, outcome_of_silent_end(settings_.files[index], *event.end));
+    }
+  }
+
+  void finish(std::size_t index, FileOutcome outcome) {
+    BatchFile& file = files_[index];
+    if (outcome.result == FileResult::failed && outcome.failure_line.empty()) {
+      outcome.failure_line = std::string(kProgram) + settings_.files[index] + ": not converted";
+    }
+    file.outcome = std::move(outcome);
+    file.state = FileState::done;
+    ++files_done_;
+  }
+
+  // Lines of files done, in the order the files were named: a later file's line waits
+  // until every earlier file is done.
+  void report_in_order() {
+    bool wrote = false;
+    for (; next_to_report_ < files_.size() && files_[next_to_report_].state == FileState::done;
+         ++next_to_report_) {
+      const std::string& line = files_[next_to_report_].outcome->failure_line;
+      if (line.empty()) continue;
+      status_.write_line(line);
+      wrote = true;
+    }
+    if (wrote && show_progress_ && files_done_ < files_.size()) draw_progress();
+  }
+
+  int wait_timeout_ms() const {
+    if (!show_progress_) return -1;
+    const std::uint64_t now = host_.jobs.steady_nanoseconds();
+    if (now >= next_redraw_ns_) return 0;
+    return static_cast<int>((next_redraw_ns_ - now + kNanosecondsPerMillisecond - 1) /
+                            kNanosecondsPerMillisecond);
+  }
+
+  void redraw_when_due() {
+    if (!show_progress_) return;
+    const std::uint64_t now = host_.jobs.steady_nanoseconds();
+    if (now < next_redraw_ns_) return;
+    draw_progress();
+    next_redraw_ns_ = now + kRedrawIntervalNs;
+  }
+
+  void draw_progress() {
+    ProgressFigures figures;
+    figures.files = files_.size();
+    figures.files_done = files_done_;
+    for (const BatchFile& file : files_) {
+      if (file.state == FileState::done) {
+        figures.records_done += file.outcome->records;
+        figures.records += file.outcome->records;
+      } else {
+        figures.records_done += file.records_done;
+        figures.records += std::max(file.estimated_records, file.records_done);
+      }
+    }
+    figures.elapsed_ns = host_.jobs.steady_nanoseconds() - started_ns_;
+    status_.draw(progress_line(figures, host_.error_output.columns()));
+  }
+
+  BatchTotals totals() const {
+    BatchTotals totals;
+    for (const BatchFile& file : files_) {
+      const FileOutcome& outcome = *file.outcome;
+      switch (outcome.result) {
+        case FileResult::converted: ++totals.converted; break;
+        case FileResult::failed: ++totals.failed; break;
+        case FileResult::not_started: ++totals.not_converted; break;
+      }
+      totals.records += outcome.records;
+      totals.cells += outcome.cells;
+      totals.bytes += outcome.bytes_written;
+    }
+    totals.elapsed_ns = host_.jobs.steady_nanoseconds() - started_ns_;
+    return totals;
+  }
+
+  int exit_status() const {
+    switch (host_.jobs.interruption()) {
+      case host::Interruption::interrupt: return kBatchInterrupted;
+      case host::Interruption::terminate: return kBatchTerminated;
+      case host::Interruption::none: break;
+    }
+    const bool all_converted = std::all_of(files_.begin(), files_.end(), [](const BatchFile& file) {
+      return file.outcome->result == FileResult::converted;
+    });
+    return all_converted ? kBatchConverted : kBatchFailed;
+  }
+
+  const BatchSettings& settings_;
+  const ConvertOneFile& convert_;
+  BatchHost host_;
+  std::vector<BatchFile> files_;
+  bool show_progress_;
+  StatusLine status_;
+  unsigned jobs_ = 1;
+  std::unordered_map<host::JobId, std::size_t> running_;  // job -> file
+  std::size_t next_to_start_ = 0;
+  std::size_t next_to_report_ = 0;
+  std::size_t files_done_ = 0;
+  bool stopping_ = false;
+  std::uint64_t started_ns_ = 0;
+  std::uint64_t next_redraw_ns_ = 0;
+};
+
+}  // namespace
+
+int run_batch(const BatchSettings& settings, const ConvertOneFile& convert, BatchHost host) {
+  return Batch(settings, convert, host).run();
+}
+
+}  // namespace zubrik::command_line
