@@ -34,7 +34,10 @@ class BenchFiles final : public host::HostFiles {
   host::HostResult<bool> write(host::FileHandle, std::string_view bytes) override {
     written_bytes += bytes.size();
     ++write_calls;
-    return {true};
+    // The result is read from a member: built in place, GCC stores its two bools as a
+    // 16-bit word and loads them back as 64 bits, a failed store-to-load forwarding that
+    // cost more than the whole print item it stands for.
+    return written_;
   }
   void close(host::FileHandle) override {}
 
@@ -42,6 +45,7 @@ class BenchFiles final : public host::HostFiles {
   std::size_t write_calls = 0;
 
  private:
+  host::HostResult<bool> written_{true};
   std::string input_;
 };
 

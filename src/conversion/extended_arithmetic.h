@@ -48,6 +48,50 @@ inline Extended checked(Extended value) {
   return value;
 }
 
+// One computation of a step (a cell edge, a square's vertex): the same operations and
+// the same check after each, but MXCSR is read at the first check alone and its flags
+// kept for the later ones. Reading MXCSR costs a dozen cycles, the operations a few; the
+// operations in between are x87 ones (long double arithmetic, loads and stores of
+// doubles), which never change MXCSR, so every check still sees the flags it would
+// have read itself. The x87 status word is read at every check.
+class Computation {
+ public:
+  Extended add(Extended a, Extended b) { return checked(a + b); }
+  Extended multiply(Extended a, Extended b) { return checked(a * b); }
+  double store(Extended value) {
+    const double stored = static_cast<double>(value);
+    checked(stored);
+    return stored;
+  }
+
+ private:
+  Extended checked(Extended value) {
+#if defined(__x86_64__) || defined(__i386__)
+    // The operation must be done before its flags are read: the value is an input of this
+    // barrier, held in its x87 register (not taken through memory as checked() does: the
+    // spill and reload cost more than the operation), and volatile statements keep their
+    // order, so the status is read after it.
+    asm volatile("" : : "f"(value));
+    constexpr int kChecked = FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW;
+    unsigned short x87_status;
+    asm volatile("fnstsw %0" : "=am"(x87_status));
+    if (!sse_read_) {
+      asm volatile("stmxcsr %0" : "=m"(sse_status_));
+      sse_read_ = true;
+    }
+    const int flags = (x87_status | sse_status_) & kChecked;
+#else
+    asm volatile("" : : "m"(value) : "memory");
+    const int flags = raised_exceptions();
+#endif
+    if (flags) arithmetic_detail::raise_arithmetic_error(flags);
+    return value;
+  }
+
+  unsigned int sse_status_ = 0;
+  bool sse_read_ = false;
+};
+
 inline Extended add(Extended a, Extended b) { return checked(a + b); }
 inline Extended multiply(Extended a, Extended b) { return checked(a * b); }
 inline Extended divide(Extended a, Extended b) { return checked(a / b); }

@@ -50,15 +50,21 @@ double corner_coordinate(double first_level, double second_offset, double third_
   return store(add(add(first_level, second_offset), third_offset));
 }
 
+// The two computations of every cell, a Computation each (see extended_arithmetic.h).
 double cell_edge(double step, std::int16_t index, double corner) {
-  return store(add(multiply(step, index), corner));
+  Computation c;
+  return c.store(c.add(c.multiply(step, index), corner));
 }
 
 Point square_vertex(double x, double y, double width, double height, Vertex vertex) {
+  Computation c;
   switch (vertex) {
-    case Vertex::south_east: return {store(add(x, width)), y};
-    case Vertex::north_east: return {store(add(x, width)), store(add(y, height))};
-    case Vertex::north_west: return {x, store(add(y, height))};
+    case Vertex::south_east: return {c.store(c.add(x, width)), y};
+    case Vertex::north_east: {
+      const double east = c.store(c.add(x, width));
+      return {east, c.store(c.add(y, height))};
+    }
+    case Vertex::north_west: return {x, c.store(c.add(y, height))};
     case Vertex::south_west:
     case Vertex::closing: break;
   }

@@ -2,6 +2,7 @@
 #include "conversion/mesh_geometry.h"
 
 #include <bit>
+#include <cfenv>
 #include <cstdint>
 #include <string>
 
@@ -145,6 +146,48 @@ TEST(ExtendedArithmetic, TheCheckAfterEachOperation) {
   EXPECT_EQ(error_of([&] { store(huge); }), 6);          // too large for a double when stored
   EXPECT_EQ(error_of([&] { store(divide(1, 3)); }), 0);  // inexact is no error
   EXPECT_EQ(error_of([&] { store(divide(1e-4900L, 1e10L)); }), 0);  // nor underflow
+}
+
+// A flag raised by SSE arithmetic before a cell edge or a vertex (as a window procedure or
+// a library call may leave one) is caught at the computation's first check, and a flag of
+// its own x87 operations at the operation that raised it; a vertex with no operation
+// checks nothing.
+TEST(ExtendedArithmetic, EveryComputationChecksBothStatusRegisters) {
+  volatile double sse_zero = 0;
+  const auto sse_division_by_zero = [&] {
+    volatile double quotient = 1.0 / sse_zero;  // MXCSR's flag, not the x87 status word's
+    (void)quotient;
+  };
+  struct Case {
+    const char* what;
+    int (*computation)();
+    int expected;
+  };
+  static constexpr Case kCases[] = {
+      {"cell edge", [] { return static_cast<int>(cell_edge(0.1, 3, 139.0)); }, 11},
+      {"south-east",
+       [] { return static_cast<int>(square_vertex(139, 35, 1, 1, Vertex::south_east).longitude); },
+       11},
+      {"north-east",
+       [] { return static_cast<int>(square_vertex(139, 35, 1, 1, Vertex::north_east).latitude); },
+       11},
+      {"north-west",
+       [] { return static_cast<int>(square_vertex(139, 35, 1, 1, Vertex::north_west).latitude); },
+       11},
+      {"south-west",
+       [] { return static_cast<int>(square_vertex(139, 35, 1, 1, Vertex::south_west).latitude); },
+       0},
+  };
+  for (const Case& c : kCases) {
+    sse_division_by_zero();
+    EXPECT_EQ(error_of(c.computation), c.expected) << c.what;
+    std::feclearexcept(FE_ALL_EXCEPT);
+  }
+
+  // Overflow of the x87 sum's store, in the second half of a north-east vertex.
+  EXPECT_EQ(error_of([] { square_vertex(139, 1.7e308, 1, 1.7e308, Vertex::north_east); }), 6);
+  EXPECT_EQ(error_of([] { cell_edge(1e308, 32767, 0); }), 6);
+  EXPECT_EQ(error_of([] { square_vertex(139, 35, 1, 1, Vertex::north_east); }), 0);
 }
 
 }  // namespace

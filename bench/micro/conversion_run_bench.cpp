@@ -1,0 +1,89 @@
+// The whole conversion of one first-level mesh file (the conversion benchmark's 6400
+// records, made by bench/mesh_file_generator) held in memory, its four outputs counted
+// and thrown away: the program's own work per print item in a full run, steps, message
+// checks and record reading included, without the kernel's.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <unistd.h>
+
+#include "bench_files.h"
+#include "console/text_console.h"
+#include "conversion/conversion_run.h"
+#include "core/run_position.h"
+#include "textio/channel_table.h"
+
+namespace {
+
+using namespace zubrik;
+
+// The operator's answers: the base name, the item count, and Enter at the closing prompt.
+constexpr char kEnter = 13;
+
+// A window that hands over the answers when the console waits and has nothing to say at
+// a message check.
+class AnsweringWindow final : public host::HostWindow {
+ public:
+  explicit AnsweringWindow(std::string keys) : keys_(std::move(keys)) {}
+  void attach(const host::ScreenImage&) override {}
+  void invalidate() override {}
+  void row_finished(std::string_view) override {}
+  void handle_messages(host::WindowEvents& events, bool wait) override {
+    if (!wait) return;
+    if (next_ == keys_.size()) {
+      events.window_closed();
+      return;
+    }
+    events.key_code(static_cast<std::uint8_t>(keys_[next_++]));
+  }
+  void beep() override {}
+  void close() override {}
+
+ private:
+  std::string keys_;
+  std::size_t next_ = 0;
+};
+
+// The generator's one-mesh file, made once per process.
+const std::string& one_mesh_file() {
+  static const std::string file = [] {
+    const std::string path = "/tmp/zubrik_micro_bench_mesh_" + std::to_string(::getpid()) + ".txt";
+    const std::string command = std::string(ZUBRIK_MESH_FILE_GENERATOR) + " 1 " + path;
+    if (std::system(command.c_str()) != 0) std::abort();
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    std::remove(path.c_str());
+    return bytes.str();
+  }();
+  return file;
+}
+
+void BM_ConversionRunOneMesh(benchmark::State& state) {
+  const std::string& file = one_mesh_file();
+  std::size_t items = 0;
+  for (auto _ : state) {
+    bench::BenchFiles files(file);
+    AnsweringWindow window(std::string("L03_62M_47") + kEnter + "15" + kEnter + kEnter);
+    console::TextConsole console(window);
+    textio::ChannelTable channels(files);
+    core::RunPosition position;
+    conversion::RunContext context{console, channels, position};
+    conversion::conversion_run(context);
+    channels.close_all();
+    items = files.write_calls;
+    benchmark::DoNotOptimize(files.written_bytes);
+  }
+  state.counters["items"] = static_cast<double>(items);
+  state.counters["time/item"] =
+      benchmark::Counter(static_cast<double>(items) * static_cast<double>(state.iterations()),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_ConversionRunOneMesh)->Unit(benchmark::kMillisecond);
+
+}  // namespace
