@@ -11,7 +11,6 @@
 namespace zubrik::command_line {
 namespace {
 
-constexpr std::string_view kProgram = "zubrik01: ";
 // A few redraws a second: enough to see it move, too few to cost anything.
 constexpr std::uint64_t kRedrawIntervalNs = 250'000'000;
 constexpr std::uint64_t kNanosecondsPerMillisecond = 1'000'000;
@@ -46,10 +45,10 @@ FileOutcome failed_with(std::string line) {
 // The outcome of a file whose process ended without telling one.
 FileOutcome outcome_of_silent_end(const std::string& path, const host::JobEnd& end) {
   if (end.kind == host::JobEnd::Kind::killed) {
-    return failed_with(std::string(kProgram) + path + ": the conversion's process was ended by " +
-                       end.signal_name + "; its outputs may be incomplete");
+    return failed_with(path + ": the conversion's process was ended by " + end.signal_name +
+                       "; its outputs may be incomplete");
   }
-  return failed_with(std::string(kProgram) + path +
+  return failed_with(path +
                      ": the conversion's process ended without telling its outcome (exit status " +
                      std::to_string(end.exit_status) + "); its outputs may be incomplete");
 }
@@ -113,7 +112,7 @@ class Batch {
     }
     host_.jobs.release_interruptions();
     status_.clear();
-    if (!settings_.quiet) host_.error_output.write(summary_line(totals()));
+    if (!settings_.quiet) host_.error_output.write(summary_line(settings_.program, totals()));
     return exit_status();
   }
 
@@ -138,7 +137,7 @@ class Batch {
             pipe.send(encode_outcome(outcome));
           });
       if (!job.ok) {
-        finish(index, failed_with(std::string(kProgram) + settings_.files[index] +
+        finish(index, failed_with(settings_.files[index] +
                                   ": not converted: the system refused a process for it (error " +
                                   std::to_string(job.error.host_code) + ")"));
         continue;
@@ -156,8 +155,8 @@ class Batch {
     for (; next_to_start_ < files_.size(); ++next_to_start_) {
       FileOutcome outcome;
       outcome.result = FileResult::not_started;
-      outcome.failure_line = std::string(kProgram) + settings_.files[next_to_start_] +
-                             ": not converted: the batch was interrupted before it began this file";
+      outcome.failure_line = settings_.files[next_to_start_] +
+                             ": not converted: the batch was interrupted before this file";
       finish(next_to_start_, std::move(outcome));
     }
   }
@@ -187,7 +186,7 @@ class Batch {
   void finish(std::size_t index, FileOutcome outcome) {
     BatchFile& file = files_[index];
     if (outcome.result == FileResult::failed && outcome.failure_line.empty()) {
-      outcome.failure_line = std::string(kProgram) + settings_.files[index] + ": not converted";
+      outcome.failure_line = settings_.files[index] + ": not converted";
     }
     file.outcome = std::move(outcome);
     file.state = FileState::done;
@@ -238,7 +237,7 @@ class Batch {
       }
     }
     figures.elapsed_ns = host_.jobs.steady_nanoseconds() - started_ns_;
-    status_.draw(progress_line(figures, host_.error_output.columns()));
+    status_.draw(progress_line(settings_.program, figures, host_.error_output.columns()));
   }
 
   BatchTotals totals() const {

@@ -20,9 +20,10 @@
 namespace zubrik::command_line {
 
 struct BatchSettings {
-  std::vector<std::string> files;  // as named on the command line, in that order
-  unsigned jobs = 0;               // files converted at once; 0: one per processor
-  bool quiet = false;              // neither the progress line nor the summary
+  std::vector<std::string> files;    // as named on the command line, in that order
+  unsigned jobs = 0;                 // files converted at once; 0: one per processor
+  bool quiet = false;                // neither the progress line nor the summary
+  std::string program = "zubrik01";  // the name the progress line and summary begin with
 };
 
 // The exit statuses of a batch.

@@ -40,12 +40,12 @@ std::uint64_t records_per_second(const ProgressFigures& figures) {
 
 }  // namespace
 
-std::string progress_line(const ProgressFigures& figures, int columns) {
+std::string progress_line(std::string_view program, const ProgressFigures& figures, int columns) {
   // A file's records are an estimate until it is done; what is done already is never
   // shown as more than the total.
   const std::uint64_t records =
       figures.records < figures.records_done ? figures.records_done : figures.records;
-  std::string line = "zubrik01: " + std::to_string(figures.files_done) + "/" +
+  std::string line = std::string(program) + ": " + std::to_string(figures.files_done) + "/" +
                      std::to_string(figures.files) + " files, " +
                      std::to_string(figures.records_done) + "/" + std::to_string(records) +
                      " records, " + std::to_string(records_per_second(figures)) + " records/s, " +
@@ -56,12 +56,12 @@ std::string progress_line(const ProgressFigures& figures, int columns) {
   return line;
 }
 
-std::string summary_line(const BatchTotals& totals) {
+std::string summary_line(std::string_view program, const BatchTotals& totals) {
   char seconds[32];
   std::snprintf(seconds, sizeof seconds, "%.2f",
                 static_cast<double>(totals.elapsed_ns) / kNanosecondsPerSecond);
-  std::string line = "zubrik01: " + count_of(totals.converted, "file", "files") + " converted, " +
-                     std::to_string(totals.failed) + " failed";
+  std::string line = std::string(program) + ": " + count_of(totals.converted, "file", "files") +
+                     " converted, " + std::to_string(totals.failed) + " failed";
   if (totals.not_converted > 0)
     line += ", " + std::to_string(totals.not_converted) + " not converted";
   line += "; " + count_of(totals.records, "record", "records") + ", " +

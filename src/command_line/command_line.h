@@ -1,7 +1,9 @@
 // The command-line front end: `zubrik01 [OPTIONS] FILE.txt...`, with no console window.
-// Each FILE is converted by the console's conversion run (file_conversion.h); each file
-// that fails gets one line on standard error. Exit status 0 when every file was
-// converted, 1 when any failed, 2 for a usage error (with a pointer to --help).
+// The options read (options.h), the files go to the batch (batch.h), each converted in a
+// process of its own by the console's conversion run (file_conversion.h); each file that
+// fails gets one line on standard error. Exit status 0 when every file was converted, 1
+// when any failed, 2 for a usage error (with a pointer to --help), 130 or 143 when the
+// batch was interrupted by SIGINT or SIGTERM.
 #pragma once
 
 #include <string_view>
@@ -11,8 +13,7 @@
 
 namespace zubrik::command_line {
 
-inline constexpr int kAllConverted = 0;
-inline constexpr int kSomeFailed = 1;
+// Beside the batch's statuses (batch.h): 0 converted, 1 failed, 130 and 143 interrupted.
 inline constexpr int kUsageError = 2;
 
 // `program` is the name the program was started by; `arguments` come after it.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 
 #include "host/host_files.h"
 
@@ -12,7 +13,13 @@ class CountingFiles final : public host::HostFiles {
  public:
   explicit CountingFiles(host::HostFiles& files) : files_(files) {}
 
-  std::uint64_t bytes_written() const { return bytes_written_; }
+  // What the files written through here hold now: a cut back counts as the length it
+  // leaves.
+  std::uint64_t bytes_written() const {
+    std::uint64_t total = closed_bytes_;
+    for (const auto& [file, bytes] : written_) total += bytes;
+    return total;
+  }
 
   bool has_drives() const override { return files_.has_drives(); }
   host::HostResult<host::FileHandle> open_for_reading(std::string_view name) override {
@@ -30,14 +37,32 @@ class CountingFiles final : public host::HostFiles {
   }
   host::HostResult<bool> write(host::FileHandle file, std::string_view bytes) override {
     host::HostResult<bool> written = files_.write(file, bytes);
-    if (written.ok) bytes_written_ += bytes.size();
+    if (written.ok) written_[file] += bytes.size();
     return written;
   }
-  void close(host::FileHandle file) override { files_.close(file); }
+  host::HostResult<std::size_t> append_part(host::FileHandle file,
+                                            std::string_view bytes) override {
+    host::HostResult<std::size_t> taken = files_.append_part(file, bytes);
+    written_[file] += taken.value;
+    return taken;
+  }
+  host::HostResult<bool> cut_back(host::FileHandle file, std::uint64_t length) override {
+    host::HostResult<bool> cut = files_.cut_back(file, length);
+    if (cut.ok) written_[file] = length;
+    return cut;
+  }
+  void close(host::FileHandle file) override {
+    files_.close(file);
+    const auto open = written_.find(file);
+    if (open == written_.end()) return;
+    closed_bytes_ += open->second;
+    written_.erase(open);
+  }
 
  private:
   host::HostFiles& files_;
-  std::uint64_t bytes_written_ = 0;
+  std::map<host::FileHandle, std::uint64_t> written_;  // per open file written to
+  std::uint64_t closed_bytes_ = 0;                     // of the files closed since
 };
 
 }  // namespace zubrik::command_line

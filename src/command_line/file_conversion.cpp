@@ -82,16 +82,15 @@ class FileConversion {
     const ItemCountScan scan = scan_item_count(host_.host.files, *input, item_count_request());
     if (scan.failure) return run_error(scan.failure->error, scan.failure->step);
     if (!scan.finding.items) return refused(scan.finding.refusal);
-    if (!scan.finding.note.empty()) {
-      host_.command_line.write_standard_error(file_ + ": converted although " +
-                                              host_.command_line.locale_text(scan.finding.note) +
-                                              "\n");
-    }
-
     if (options_.replace) {
       if (std::optional<FileOutcome> refusal = remove_earlier_outputs()) return *refusal;
     }
-    return run(*scan.finding.items);
+    FileOutcome outcome = run(*scan.finding.items);
+    if (outcome.result == FileResult::converted && !scan.finding.note.empty()) {
+      outcome.failure_line =
+          file_ + ": converted although " + host_.command_line.locale_text(scan.finding.note);
+    }
+    return outcome;
   }
 
  private:
@@ -138,7 +137,7 @@ class FileConversion {
     try {
       conversion::conversion_run(context);
     } catch (const core::RunError& error) {
-      outcome = run_error(error, position.step);
+      outcome = run_error(error, core::reported_step(error, position));
     } catch (const core::BreakRequested&) {
       outcome = stopped(position.step);
     } catch (const core::WindowClosed&) {
@@ -149,6 +148,10 @@ class FileConversion {
     // The run end: the window, then every channel in ascending order.
     window.close();
     channels.close_all();
+    const std::optional<core::RunError>& refused = channels.refused_at_close();
+    if (refused && outcome.result == FileResult::converted) {
+      outcome = run_error(*refused, core::reported_step(*refused, position));
+    }
 
     outcome.records = progress.records;
     outcome.cells = progress.cells;

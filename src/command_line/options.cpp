@@ -26,8 +26,7 @@ struct OptionRow {
 };
 
 const std::array<OptionRow, 9> kOptions{{
-    {"--items", "N", 1, kMostItems,
-     "N area items per record; a file that says another count is refused",
+    {"--items", "N", 1, kMostItems, "N area items per record; a file saying another is refused",
      [](ParsedArguments& p, std::int64_t n) { p.options.items = static_cast<int>(n); }},
     {"--trust-items", "", 0, 0, "convert with --items N even where a file says another count",
      [](ParsedArguments& p, std::int64_t) { p.options.trust_items = true; }},
@@ -39,8 +38,7 @@ const std::array<OptionRow, 9> kOptions{{
      [](ParsedArguments& p, std::int64_t) { p.options.quiet = true; }},
     {"--unbuffered", "", 0, 0, "one write request per print item, as the console makes",
      [](ParsedArguments& p, std::int64_t) { p.options.unbuffered = true; }},
-    {"--replace", "", 0, 0,
-     "first remove earlier outputs that are regular files (no folder, no link)",
+    {"--replace", "", 0, 0, "first remove earlier outputs that are regular files",
      [](ParsedArguments& p, std::int64_t) { p.options.replace = true; }},
     {"--help", "", 0, 0, "show this text",
      [](ParsedArguments& p, std::int64_t) { p.request = Request::help; }},
@@ -151,11 +149,11 @@ ParsedArguments parse_arguments(const std::vector<std::string_view>& arguments) 
 std::string help_text(std::string_view program) {
   std::string text = "Usage: " + std::string(program) + " [OPTIONS] FILE.txt...\n";
   text +=
-      "Converts land-use subdivided-mesh files into MapInfo MIF/MID layers: each FILE.txt\n"
-      "gives FILE.mif, FILE.mid (the area layer) and FILE_2.mif, FILE_2.mid (the cell\n"
-      "layer) beside it, the same bytes as the console writes. The item count is found\n"
-      "from each file unless --items is given. Started without arguments, the program is\n"
-      "the interactive console.\n\nOptions:\n";
+      "Converts land-use subdivided-mesh files into MapInfo MIF/MID layers: each\n"
+      "FILE.txt gives FILE.mif, FILE.mid (the area layer) and FILE_2.mif, FILE_2.mid\n"
+      "(the cell layer) beside it, the same bytes as the console writes. The item\n"
+      "count is found from each file unless --items is given. Started without\n"
+      "arguments, the program is the interactive console.\n\nOptions:\n";
   for (const OptionRow& row : kOptions) {
     std::string left = "  " + std::string(row.name);
     if (!row.value_name.empty()) left += " " + std::string(row.value_name);
@@ -164,7 +162,7 @@ std::string help_text(std::string_view program) {
   }
   text += "\nExample:\n  " + std::string(program) +
           " --jobs 8 data/*.txt\n\n"
-          "Exit status: 0 when every file was converted, 1 when any failed, 2 for a usage error.\n";
+          "Exit status: 0 every file converted, 1 any failed, 2 a usage error.\n";
   return text;
 }
 

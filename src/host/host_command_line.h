@@ -1,6 +1,7 @@
-// What the command-line front end needs of its host beyond the console program's: its
-// arguments and standard streams in the locale's character set, the number of processors,
-// and looking at and removing what is at an output name before a --replace run.
+// What the command-line front end needs of its host beyond the console program's and the
+// batch's (host_jobs.h, host_error_output.h): its arguments in the locale's character set,
+// standard output for --help and --version, and looking at and removing what is at an
+// output name before a --replace run.
 #pragma once
 
 #include <cstdint>
@@ -27,13 +28,9 @@ class HostCommandLine {
   // there become '?'.
   virtual std::string locale_text(std::string_view cp932_text) = 0;
 
-  // Texts already in the locale's character set. A stream nobody reads any more is
+  // A text already in the locale's character set. A stream nobody reads any more is
   // passed over.
   virtual void write_standard_output(std::string_view text) = 0;
-  virtual void write_standard_error(std::string_view text) = 0;
-
-  // The processors this process may run on; at least 1.
-  virtual unsigned processor_count() = 0;
 
   // The name is CP932, as the channels are given it.
   virtual NameKind name_kind(std::string_view name) = 0;

@@ -42,17 +42,17 @@ TEST(ProgressLine, SaysFilesRecordsThroughputAndTimeLeft) {
   };
   for (const ProgressCase& test : cases) {
     SCOPED_TRACE(test.name);
-    EXPECT_EQ(progress_line(test.figures, test.columns), test.line);
+    EXPECT_EQ(progress_line("zubrik01", test.figures, test.columns), test.line);
   }
 }
 
 TEST(SummaryLine, SaysWhatTheBatchCameTo) {
   BatchTotals totals{15, 1, 0, 102400, 9871200, 123456789, 2'314'000'000};
-  EXPECT_EQ(summary_line(totals),
+  EXPECT_EQ(summary_line("zubrik01", totals),
             "zubrik01: 15 files converted, 1 failed; 102400 records, 9871200 cells, 123456789 "
             "bytes in 2.31 s\n");
   totals = BatchTotals{1, 0, 3, 1, 1, 1, 0};
-  EXPECT_EQ(summary_line(totals),
+  EXPECT_EQ(summary_line("zubrik01", totals),
             "zubrik01: 1 file converted, 0 failed, 3 not converted; 1 record, 1 cell, 1 byte in "
             "0.00 s\n");
 }

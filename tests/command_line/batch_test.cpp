@@ -133,10 +133,10 @@ class BatchTest : public ::testing::Test {
     out << "ended " << now_us() << "\n" << '\x1a' << std::flush;
     if (waits) {
       outcome.result = FileResult::failed;
-      outcome.failure_line = "zubrik01: file" + std::to_string(index) + ".txt: stopped";
+      outcome.failure_line = "file" + std::to_string(index) + ".txt: stopped";
     } else if (what.act == Act::fail) {
       outcome.result = FileResult::failed;
-      outcome.failure_line = "zubrik01: file" + std::to_string(index) + ".txt: failed\n";
+      outcome.failure_line = "file" + std::to_string(index) + ".txt: failed\n";
     } else {
       outcome.result = FileResult::converted;
     }
@@ -174,9 +174,9 @@ TEST_F(BatchTest, FailureLinesComeInTheOrderOfTheArgumentsThoughLaterFilesEndFir
                           {Act::fail, 0ms}},
                          3, error_output);
   EXPECT_EQ(status, kBatchFailed);
-  EXPECT_EQ(failure_lines(error_output.written),
-            (std::vector<std::string>{"zubrik01: file0.txt: failed", "zubrik01: file2.txt: failed",
-                                      "zubrik01: file4.txt: failed"}));
+  EXPECT_EQ(
+      failure_lines(error_output.written),
+      (std::vector<std::string>{"file0.txt: failed", "file2.txt: failed", "file4.txt: failed"}));
   // The later failures were done well before the first one: their lines were held back.
   EXPECT_LT(span_of(2).ended, span_of(0).ended);
   EXPECT_LT(span_of(4).ended, span_of(0).ended);
@@ -201,10 +201,10 @@ TEST_F(BatchTest, AProcessThatDiesOrSaysNothingIsAFailedFileAndTheOthersAreUntou
   const std::vector<std::string> lines = failure_lines(error_output.written);
   ASSERT_EQ(lines.size(), 2u) << error_output.written;
   EXPECT_EQ(lines[0],
-            "zubrik01: file1.txt: the conversion's process was ended by SIGSEGV (Segmentation "
+            "file1.txt: the conversion's process was ended by SIGSEGV (Segmentation "
             "fault); its outputs may be incomplete");
   EXPECT_EQ(lines[1],
-            "zubrik01: file2.txt: the conversion's process ended without telling its outcome "
+            "file2.txt: the conversion's process ended without telling its outcome "
             "(exit status 3); its outputs may be incomplete");
   for (const std::size_t converted : {0u, 3u}) {
     const std::string bytes = read_file(output(converted));
@@ -258,15 +258,13 @@ TEST_P(BatchSignal, StartedFilesEndThroughTheirEndAndTheOthersAreNotConverted) {
     EXPECT_NE(bytes.find("ended"), std::string::npos) << "file " << started;
     EXPECT_EQ(bytes.back(), '\x1a') << "file " << started;
   }
-  for (const std::size_t unstarted : {2u, 3u, 4u}) EXPECT_FALSE(fs::exists(output(unstarted)));
-  EXPECT_EQ(
-      failure_lines(error_output.written),
-      (std::vector<std::string>{
-          "zubrik01: file0.txt: stopped", "zubrik01: file1.txt: stopped",
-          "zubrik01: file2.txt: not converted: the batch was interrupted before it began this file",
-          "zubrik01: file3.txt: not converted: the batch was interrupted before it began this file",
-          "zubrik01: file4.txt: not converted: the batch was interrupted before it began this "
-          "file"}));
+  std::vector<std::string> lines{"file0.txt: stopped", "file1.txt: stopped"};
+  for (const std::size_t unstarted : {2u, 3u, 4u}) {
+    EXPECT_FALSE(fs::exists(output(unstarted)));
+    lines.push_back("file" + std::to_string(unstarted) +
+                    ".txt: not converted: the batch was interrupted before this file");
+  }
+  EXPECT_EQ(failure_lines(error_output.written), lines);
   EXPECT_NE(
       lines_of(error_output.written).back().find(" 0 files converted, 2 failed, 3 not converted;"),
       std::string::npos)
@@ -305,8 +303,7 @@ TEST_F(BatchTest, OnATerminalTheProgressLineIsRedrawnInPlaceAndClearedBeforeTheS
   EXPECT_NE(text.find(" records/s, "), std::string::npos);
   // The failure line, which comes after the first draw, on a line cleared for it, then
   // the progress line drawn again.
-  EXPECT_NE(text.find("\r\x1b[Kzubrik01: file0.txt: failed\n\rzubrik01: 1/2 files"),
-            std::string::npos)
+  EXPECT_NE(text.find("\r\x1b[Kfile0.txt: failed\n\rzubrik01: 1/2 files"), std::string::npos)
       << text;
   // Cleared before the summary, which is the last thing written.
   const std::size_t summary = text.rfind("\r\x1b[Kzubrik01: 1 file converted, 1 failed;");
@@ -322,7 +319,7 @@ TEST_F(BatchTest, NoProgressLineWhenStandardErrorIsNoTerminalAndNothingButFailur
 
   MemoryErrorOutput quiet_terminal(true);
   run({{Act::convert, 600ms}, {Act::fail, 0ms}}, 2, quiet_terminal, /*quiet=*/true);
-  EXPECT_EQ(quiet_terminal.written, "zubrik01: file1.txt: failed\n");
+  EXPECT_EQ(quiet_terminal.written, "file1.txt: failed\n");
 }
 
 }  // namespace

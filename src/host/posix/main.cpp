@@ -8,7 +8,9 @@
 #include "conversion/conversion_run.h"
 #include "host/posix/message_library.h"
 #include "host/posix/posix_command_line.h"
+#include "host/posix/posix_error_output.h"
 #include "host/posix/posix_files.h"
+#include "host/posix/posix_jobs.h"
 #include "host/posix/posix_process.h"
 #include "host/posix/settings_file.h"
 #include "program/program.h"
@@ -28,7 +30,9 @@ int main(int argc, char** argv) {
   zubrik::host::Host host{files, process, settings, message_library};
   if (argc > 1) {
     zubrik::host::posix::PosixCommandLine command_line;
-    zubrik::command_line::CommandLineHost command_line_host{host, command_line};
+    zubrik::host::posix::PosixJobs jobs;
+    zubrik::host::posix::PosixErrorOutput error_output;
+    zubrik::command_line::CommandLineHost command_line_host{host, command_line, jobs, error_output};
     const std::vector<std::string_view> arguments(argv + 1, argv + argc);
     return zubrik::command_line::command_line_start(argv[0], arguments, command_line_host);
   }

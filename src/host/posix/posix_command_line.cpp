@@ -1,6 +1,5 @@
 #include "host/posix/posix_command_line.h"
 
-#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
@@ -25,21 +24,6 @@ std::string PosixCommandLine::locale_text(std::string_view cp932_text) {
 
 void PosixCommandLine::write_standard_output(std::string_view text) {
   write_all(STDOUT_FILENO, text);
-}
-
-void PosixCommandLine::write_standard_error(std::string_view text) {
-  write_all(STDERR_FILENO, text);
-}
-
-unsigned PosixCommandLine::processor_count() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof set, &set) == 0) {
-    const int count = CPU_COUNT(&set);
-    if (count > 0) return static_cast<unsigned>(count);
-  }
-  const long online = sysconf(_SC_NPROCESSORS_ONLN);
-  return online > 0 ? static_cast<unsigned>(online) : 1;
 }
 
 NameKind PosixCommandLine::name_kind(std::string_view name) {

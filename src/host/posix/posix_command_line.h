@@ -1,6 +1,5 @@
 // The command line's host services on POSIX: iconv between the locale's character set
-// and CP932, standard output and error, the processors of the affinity mask, lstat(2)
-// and unlink(2) for the output names.
+// and CP932, standard output, lstat(2) and unlink(2) for the output names.
 #pragma once
 
 #include "host/host_command_line.h"
@@ -15,8 +14,6 @@ class PosixCommandLine final : public HostCommandLine {
   std::optional<std::string> program_text(std::string_view argument) override;
   std::string locale_text(std::string_view cp932_text) override;
   void write_standard_output(std::string_view text) override;
-  void write_standard_error(std::string_view text) override;
-  unsigned processor_count() override;
   NameKind name_kind(std::string_view name) override;
   HostResult<bool> remove_regular_file(std::string_view name) override;
 
