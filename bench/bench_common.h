@@ -25,7 +25,7 @@ struct Options {
   int cpu = -2;           // -2: the last CPU; -1: not pinned
   std::vector<int> jobs;  // the batch's --jobs values; empty: 1, 2, 4, 8, CPUs
   int batch_files = 16;
-  int batch_rounds = 2;       // buffered batch and buffered replay, per --jobs value
+  int batch_rounds = 3;       // buffered batch and buffered replay, per --jobs value
   int unbuffered_rounds = 1;  // the unbuffered batch, in the first rounds
   int cpus = 1;               // online CPUs
 };
