@@ -4,6 +4,8 @@
 #include <string>
 
 #include "command_line/batch.h"
+#include "command_line/file_conversion.h"
+#include "command_line/options.h"
 
 namespace zubrik::command_line {
 namespace {
@@ -35,7 +37,8 @@ int command_line_start(std::string_view program, const std::vector<std::string_v
   const Options& options = parsed.options;
   const ConvertOneFile convert = [&](std::size_t index, ProgressSink& progress,
                                      const std::atomic<bool>& stop) {
-    return convert_file(options.files[index], options, host, progress, stop);
+    return convert_file(options.files[index], options, host.host, host.command_line, progress,
+                        stop);
   };
   const BatchSettings batch{options.files, options.jobs.value_or(0), options.quiet,
                             std::string(name)};

@@ -9,9 +9,19 @@
 #include <string_view>
 #include <vector>
 
-#include "command_line/file_conversion.h"
+#include "host/host.h"
+#include "host/host_command_line.h"
+#include "host/host_error_output.h"
+#include "host/host_jobs.h"
 
 namespace zubrik::command_line {
+
+struct CommandLineHost {
+  host::Host& host;
+  host::HostCommandLine& command_line;
+  host::HostJobs& jobs;
+  host::HostErrorOutput& error_output;
+};
 
 // Beside the batch's statuses (batch.h): 0 converted, 1 failed, 130 and 143 interrupted.
 inline constexpr int kUsageError = 2;

@@ -67,19 +67,25 @@ class ProgressRelay final : public conversion::RunProgress {
 
 class FileConversion {
  public:
-  FileConversion(std::string_view file, const Options& options, CommandLineHost& host,
-                 ProgressSink& progress, const std::atomic<bool>& stop)
-      : file_(file), options_(options), host_(host), sink_(progress), stop_(stop) {}
+  FileConversion(std::string_view file, const Options& options, host::Host& host,
+                 host::HostCommandLine& command_line, ProgressSink& progress,
+                 const std::atomic<bool>& stop)
+      : file_(file),
+        options_(options),
+        host_(host),
+        command_line_(command_line),
+        sink_(progress),
+        stop_(stop) {}
 
   FileOutcome perform() {
-    const std::optional<std::string> input = host_.command_line.program_text(file_);
+    const std::optional<std::string> input = command_line_.program_text(file_);
     if (!input) return refused("the name has no form in the Japanese code page (CP932)");
     base_name_ = input->substr(0, input->size() - kInputExtension.size());
     if (const std::optional<std::string> problem = answer_problem(base_name_)) {
       return refused(*problem);
     }
 
-    const ItemCountScan scan = scan_item_count(host_.host.files, *input, item_count_request());
+    const ItemCountScan scan = scan_item_count(host_.files, *input, item_count_request());
     if (scan.failure) return run_error(scan.failure->error, scan.failure->step);
     if (!scan.finding.items) return refused(scan.finding.refusal);
     if (options_.replace) {
@@ -88,7 +94,7 @@ class FileConversion {
     FileOutcome outcome = run(*scan.finding.items);
     if (outcome.result == FileResult::converted && !scan.finding.note.empty()) {
       outcome.failure_line =
-          file_ + ": converted although " + host_.command_line.locale_text(scan.finding.note);
+          file_ + ": converted although " + command_line_.locale_text(scan.finding.note);
     }
     return outcome;
   }
@@ -104,25 +110,24 @@ class FileConversion {
     std::vector<std::string> existing;
     for (const std::string_view ending : kOutputEndings) {
       const std::string name = base_name_ + std::string(ending);
-      const host::NameKind kind = host_.command_line.name_kind(name);
+      const host::NameKind kind = command_line_.name_kind(name);
       if (kind == host::NameKind::absent) continue;
       if (kind != host::NameKind::regular_file) {
-        return refused(host_.command_line.locale_text(name) + " is " +
-                       std::string(kind_text(kind)) +
+        return refused(command_line_.locale_text(name) + " is " + std::string(kind_text(kind)) +
                        "; --replace removes only regular files, so nothing was touched");
       }
       existing.push_back(name);
     }
     for (const std::string& name : existing) {
-      if (!host_.command_line.remove_regular_file(name).ok) {
-        return refused("--replace could not remove " + host_.command_line.locale_text(name));
+      if (!command_line_.remove_regular_file(name).ok) {
+        return refused("--replace could not remove " + command_line_.locale_text(name));
       }
     }
     return std::nullopt;
   }
 
   FileOutcome run(int items) {
-    CountingFiles files(host_.host.files);
+    CountingFiles files(host_.files);
     AnsweringWindow window({quoted_answer(base_name_), std::to_string(items)}, stop_);
     console::TextConsole console(window);
     textio::ChannelTable channels(files, options_.unbuffered ? textio::OutputBuffering::per_item
@@ -133,7 +138,7 @@ class FileConversion {
 
     FileOutcome outcome;
     outcome.result = FileResult::converted;
-    host_.host.process.reset_floating_point();
+    host_.process.reset_floating_point();
     try {
       conversion::conversion_run(context);
     } catch (const core::RunError& error) {
@@ -182,9 +187,9 @@ class FileConversion {
     outcome.error_number = error.number;
     outcome.step = step;
     const std::optional<std::string> text =
-        program::message_text(host_.host.settings, host_.host.message_library, error.number);
+        program::message_text(host_.settings, host_.message_library, error.number);
     const std::string meaning =
-        text ? host_.command_line.locale_text(*text) : std::string(built_in_meaning(error.number));
+        text ? command_line_.locale_text(*text) : std::string(built_in_meaning(error.number));
     outcome.failure_line = file_ + ": error " + std::to_string(error.number) + " at step " +
                            std::to_string(step) + ": " + meaning;
     return outcome;
@@ -192,7 +197,8 @@ class FileConversion {
 
   std::string file_;
   const Options& options_;
-  CommandLineHost& host_;
+  host::Host& host_;
+  host::HostCommandLine& command_line_;
   ProgressSink& sink_;
   const std::atomic<bool>& stop_;
   std::string base_name_;
@@ -200,9 +206,10 @@ class FileConversion {
 
 }  // namespace
 
-FileOutcome convert_file(std::string_view file, const Options& options, CommandLineHost& host,
-                         ProgressSink& progress, const std::atomic<bool>& stop) {
-  return FileConversion(file, options, host, progress, stop).perform();
+FileOutcome convert_file(std::string_view file, const Options& options, host::Host& host,
+                         host::HostCommandLine& command_line, ProgressSink& progress,
+                         const std::atomic<bool>& stop) {
+  return FileConversion(file, options, host, command_line, progress, stop).perform();
 }
 
 }  // namespace zubrik::command_line

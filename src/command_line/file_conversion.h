@@ -21,21 +21,13 @@
 #include "command_line/options.h"
 #include "host/host.h"
 #include "host/host_command_line.h"
-#include "host/host_error_output.h"
-#include "host/host_jobs.h"
 
 namespace zubrik::command_line {
 
-struct CommandLineHost {
-  host::Host& host;
-  host::HostCommandLine& command_line;
-  host::HostJobs& jobs;
-  host::HostErrorOutput& error_output;
-};
-
 // `file` is as given on the command line (the locale's character set). A file converted
 // all the same (--allow-short) gets a line too, saying what was wrong with it.
-FileOutcome convert_file(std::string_view file, const Options& options, CommandLineHost& host,
-                         ProgressSink& progress, const std::atomic<bool>& stop);
+FileOutcome convert_file(std::string_view file, const Options& options, host::Host& host,
+                         host::HostCommandLine& command_line, ProgressSink& progress,
+                         const std::atomic<bool>& stop);
 
 }  // namespace zubrik::command_line

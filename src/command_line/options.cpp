@@ -162,7 +162,8 @@ std::string help_text(std::string_view program) {
   }
   text += "\nExample:\n  " + std::string(program) +
           " --jobs 8 data/*.txt\n\n"
-          "Exit status: 0 every file converted, 1 any failed, 2 a usage error.\n";
+          "Exit status: 0 every file converted, 1 any failed, 2 a usage error,\n"
+          "130 or 143 interrupted by SIGINT or SIGTERM.\n";
   return text;
 }
 

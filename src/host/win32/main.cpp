@@ -1,5 +1,7 @@
 // Zubrik01.exe: the Windows host's files, registry settings, message library and process
-// services, then the program start.
+// services, then the program start. A GUI program has no console of its parent to write
+// failure lines to, so the command line is not offered here: arguments are ignored and
+// the program is always the console.
 #include <windows.h>
 
 #include "conversion/conversion_run.h"
