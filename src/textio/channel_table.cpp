@@ -269,8 +269,7 @@ void ChannelTable::close(int channel) {
   std::optional<OpenFile>& entry = entries_[slots_[channel]];
   if (entry->mode == ChannelMode::output) {
     if (entry->held.bytes) {
-      std::optional<core::RunError> refusal = write_held(*entry, Detail::closing_write_refused);
-      if (refusal && !refused_at_close_) refused_at_close_ = refusal;
+      keep_closing_refusal(write_held(*entry, Detail::closing_write_refused));
     }
     files_.write(entry->file, std::string_view(&kEndOfFileByte, 1));  // a failure is ignored
   }
@@ -280,7 +279,18 @@ void ChannelTable::close(int channel) {
 }
 
 void ChannelTable::close_all() {
+  // Every file's held items go before any end-of-file byte, so that what a cut back gives
+  // back on a full disk is there for the end-of-file bytes.
+  for (int channel = kFirstChannel; channel <= kLastChannel; ++channel) {
+    if (!is_open(channel)) continue;
+    OpenFile& entry = *entries_[slots_[channel]];
+    if (entry.held.bytes) keep_closing_refusal(write_held(entry, Detail::closing_write_refused));
+  }
   for (int channel = kFirstChannel; channel <= kLastChannel; ++channel) close(channel);
+}
+
+void ChannelTable::keep_closing_refusal(std::optional<core::RunError> refusal) {
+  if (refusal && !refused_at_close_) refused_at_close_ = refusal;
 }
 
 }  // namespace zubrik::textio

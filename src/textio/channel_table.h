@@ -20,12 +20,11 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include <cstring>
 
 #include "core/detail_codes.h"
 #include "core/run_error.h"
@@ -60,7 +59,8 @@ struct HeldItem {
   std::uint16_t step;
 };
 
-// The held-back output of a buffered output file. Both arrays exist only then.
+// The held-back output of a buffered output file: 64 KiB of bytes and 32 KiB of items,
+// taken at the opening, the same for the whole run. Both arrays exist only then.
 struct OutputBuffer {
   std::unique_ptr<char[]> bytes;      // kOutputBufferSize
   std::unique_ptr<HeldItem[]> items;  // kHeldItemsPerBuffer, in the order printed
@@ -135,6 +135,7 @@ class ChannelTable {
   // Closing never raises. Buffered: the held-back items are written first; the first
   // refusal met while closing is kept (with the step of the item it left out) and
   // refused_at_close() tells it; the end-of-file byte follows where there is room.
+  // close_all writes every file's held items before the first end-of-file byte.
   void close(int channel);
   void close_all();
   const std::optional<core::RunError>& refused_at_close() const { return refused_at_close_; }
@@ -148,6 +149,7 @@ class ChannelTable {
   void write_through(OpenFile& entry, std::string_view bytes);
   std::optional<core::RunError> write_held(OpenFile& entry, core::Detail refused);
   std::optional<core::RunError> write_alone(OpenFile& entry, std::string_view bytes);
+  void keep_closing_refusal(std::optional<core::RunError> refusal);
 
   host::HostFiles& files_;
   OutputBuffering buffering_;

@@ -93,6 +93,20 @@ TEST(ErrorReport, NoTextRowWithoutAUsableLibraryFolder) {
   }
 }
 
+// A buffered item refused when its buffer was written later: the report line and the
+// record show the step that printed the item, not the step the run had reached.
+TEST(ErrorReport, AnErrorWithAStepOfItsOwnIsReportedAtThatStep) {
+  Reporting r("x");
+  r.position.step = 97;
+  RunError error{67, Detail::buffered_write_refused, 28};
+  error.step = 15;
+  r.report(error);
+  ASSERT_GE(r.window.rows.size(), 2u);
+  EXPECT_EQ(r.window.rows[1], "Zubrik01 [15\x8Ds]:\x83G\x83\x89\x81[[67]");
+  EXPECT_EQ(r.recorded(names::kLine), SettingValue::of_number(15));
+  EXPECT_EQ(r.recorded(names::kFunction), SettingValue::of_number(0x13));  // a write request
+}
+
 TEST(ErrorReport, WritesTheErrorRecordBeforeAnythingIsShown) {
   Reporting r("x");
   r.position.step = 34;

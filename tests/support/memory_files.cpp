@@ -92,7 +92,10 @@ host::HostResult<std::string*> MemoryFiles::writable_bytes(host::FileHandle file
   const auto handle = handles_.find(file);
   if (handle == handles_.end()) return refused<std::string*>(kInvalidHandle);
   ++write_calls_[handle->second.name];
-  if (const auto error = take_refusal(Request::write)) return refused<std::string*>(*error);
+  if (const auto error = take_refusal(Request::write)) {
+    refused_writes.push_back(handle->second.name);
+    return refused<std::string*>(*error);
+  }
   if (!handle->second.writable) return refused<std::string*>(kAccessDenied);
   return {&stored.at(handle->second.name)};
 }
@@ -100,7 +103,10 @@ host::HostResult<std::string*> MemoryFiles::writable_bytes(host::FileHandle file
 host::HostResult<bool> MemoryFiles::write(host::FileHandle file, std::string_view bytes) {
   const host::HostResult<std::string*> target = writable_bytes(file);
   if (!target.ok) return refused<bool>(target.error);
-  if (disk_room && bytes.size() > *disk_room) return refused<bool>(kDiskFull);
+  if (disk_room && bytes.size() > *disk_room) {
+    refused_writes.push_back(handles_.at(file).name);
+    return refused<bool>(kDiskFull);
+  }
   target.value->append(bytes);
   if (disk_room) *disk_room -= bytes.size();
   write_sizes[handles_.at(file).name].push_back(bytes.size());
@@ -116,7 +122,10 @@ host::HostResult<std::size_t> MemoryFiles::append_part(host::FileHandle file,
                 : bytes.size();
   target.value->append(bytes.substr(0, taken));
   if (disk_room) *disk_room -= taken;
-  if (taken < bytes.size()) return {taken, false, kDiskFull};
+  if (taken < bytes.size()) {
+    refused_writes.push_back(handles_.at(file).name);
+    return {taken, false, kDiskFull};
+  }
   write_sizes[handles_.at(file).name].push_back(taken);
   return {taken};
 }

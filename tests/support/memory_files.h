@@ -53,6 +53,7 @@ class MemoryFiles final : public host::HostFiles {
   // The size of every write request that went through, per file, in order: for a file
   // written one item a request, where its items end.
   std::map<std::string, std::vector<std::size_t>> write_sizes;
+  std::vector<std::string> refused_writes;  // the file of every refused write request, in order
 
  private:
   struct Handle {
