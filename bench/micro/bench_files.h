@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -32,6 +33,7 @@ class BenchFiles final : public host::HostFiles {
     return {got};
   }
   host::HostResult<bool> write(host::FileHandle, std::string_view bytes) override {
+    if (copy_into_buffer) copy(bytes);
     written_bytes += bytes.size();
     ++write_calls;
     // The result is read from a member: built in place, GCC stores its two bools as a
@@ -43,8 +45,22 @@ class BenchFiles final : public host::HostFiles {
 
   std::size_t written_bytes = 0;
   std::size_t write_calls = 0;
+  // Each write copied into a 64 KiB buffer that is emptied when full, as a buffered
+  // writer copies its items, reading them back from where they were just formed.
+  bool copy_into_buffer = false;
 
  private:
+  static constexpr std::size_t kBufferSize = 65536;
+
+  void copy(std::string_view bytes) {
+    if (bytes.size() > kBufferSize - buffer_fill_) buffer_fill_ = 0;
+    if (bytes.size() > kBufferSize) return;
+    std::memcpy(buffer_.get() + buffer_fill_, bytes.data(), bytes.size());
+    buffer_fill_ += bytes.size();
+  }
+
+  std::unique_ptr<char[]> buffer_{new char[kBufferSize]};
+  std::size_t buffer_fill_ = 0;
   host::HostResult<bool> written_{true};
   std::string input_;
 };

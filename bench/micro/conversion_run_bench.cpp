@@ -64,11 +64,13 @@ const std::string& one_mesh_file() {
   return file;
 }
 
+// Argument 1: every item is also copied into a 64 KiB buffer, as a buffered writer does.
 void BM_ConversionRunOneMesh(benchmark::State& state) {
   const std::string& file = one_mesh_file();
   std::size_t items = 0;
   for (auto _ : state) {
     bench::BenchFiles files(file);
+    files.copy_into_buffer = state.range(0) != 0;
     AnsweringWindow window(std::string("L03_62M_47") + kEnter + "15" + kEnter + kEnter);
     console::TextConsole console(window);
     textio::ChannelTable channels(files);
@@ -84,6 +86,6 @@ void BM_ConversionRunOneMesh(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(items) * static_cast<double>(state.iterations()),
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_ConversionRunOneMesh)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConversionRunOneMesh)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

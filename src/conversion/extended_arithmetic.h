@@ -60,7 +60,13 @@ class Computation {
   Extended multiply(Extended a, Extended b) { return checked(a * b); }
   double store(Extended value) {
     const double stored = static_cast<double>(value);
+#if defined(__x86_64__) || defined(__i386__)
+    // The rounding to a double is its store to memory, where the barrier takes it.
+    asm volatile("" : : "m"(stored));
+    check();
+#else
     checked(stored);
+#endif
     return stored;
   }
 
@@ -72,6 +78,17 @@ class Computation {
     // spill and reload cost more than the operation), and volatile statements keep their
     // order, so the status is read after it.
     asm volatile("" : : "f"(value));
+    check();
+#else
+    asm volatile("" : : "m"(value) : "memory");
+    if (const int flags = raised_exceptions()) arithmetic_detail::raise_arithmetic_error(flags);
+#endif
+    return value;
+  }
+
+#if defined(__x86_64__) || defined(__i386__)
+  // Raises the error of the flags raised so far.
+  void check() {
     constexpr int kChecked = FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW;
     unsigned short x87_status;
     asm volatile("fnstsw %0" : "=am"(x87_status));
@@ -80,13 +97,9 @@ class Computation {
       sse_read_ = true;
     }
     const int flags = (x87_status | sse_status_) & kChecked;
-#else
-    asm volatile("" : : "m"(value) : "memory");
-    const int flags = raised_exceptions();
-#endif
     if (flags) arithmetic_detail::raise_arithmetic_error(flags);
-    return value;
   }
+#endif
 
   unsigned int sse_status_ = 0;
   bool sse_read_ = false;

@@ -15,18 +15,21 @@ using textio::Separator;
 
 namespace {
 
-constexpr std::string_view kVersionLine = "Version 300";
-constexpr std::string_view kCharsetLine = "Charset \"WindowsJapanese\"";
-constexpr std::string_view kDelimiterLine = "Delimiter \",\"";
-constexpr std::string_view kCoordinateSystemLine = "CoordSys Earth Projection 1, 0";
+// Whole lines, each a string item with its line end: written as they stand.
+constexpr std::string_view kEmptyLine = "\r\n";
+constexpr std::string_view kVersionLine = "Version 300\r\n";
+constexpr std::string_view kCharsetLine = "Charset \"WindowsJapanese\"\r\n";
+constexpr std::string_view kDelimiterLine = "Delimiter \",\"\r\n";
+constexpr std::string_view kCoordinateSystemLine = "CoordSys Earth Projection 1, 0\r\n";
 constexpr std::string_view kColumnsKeyword = "Columns";
 constexpr std::string_view kColumnIndent = "  ";
 constexpr std::string_view kIntegerColumnType = " Integer";
-constexpr std::string_view kCellColumnsLine = "Columns 1";
-constexpr std::string_view kCellColumnLine = "  code char(2)";
-constexpr std::string_view kDataLine = "Data";
-constexpr std::string_view kRegionLine = "Region  1";
-constexpr std::string_view kPointCountLine = "  5";
+constexpr std::string_view kCellColumnsLine = "Columns 1\r\n";
+constexpr std::string_view kCellColumnLine = "  code char(2)\r\n";
+constexpr std::string_view kDataLine = "Data\r\n";
+constexpr std::string_view kRegionLine = "Region  1\r\n";
+constexpr std::string_view kPointCountLine = "  5\r\n";
+constexpr std::string_view kEmptyCodeRow = "\"\"\r\n";
 constexpr std::string_view kValueSeparator = ",";
 
 constexpr int kColumnNameBase = 64;  // item 1 is "A"
@@ -37,8 +40,8 @@ constexpr int kLastByteCode = 255;
 LayerWriter::LayerWriter(textio::ChannelTable& channels)
     : channels_(channels), coordinate_fields_(textio::kCoordinatePicture) {}
 
-void LayerWriter::line(int channel, std::string_view text) {
-  OutputStatement(channels_, channel).string_item(text, Separator::end_of_line);
+void LayerWriter::line(int channel, std::string_view line) {
+  OutputStatement(channels_, channel).line_item(line);
 }
 
 void LayerWriter::version_line(int channel) { line(channel, kVersionLine); }
@@ -69,7 +72,7 @@ void LayerWriter::area_column_line(int channel, std::int16_t item_index) {
 void LayerWriter::cell_columns_line(int channel) { line(channel, kCellColumnsLine); }
 void LayerWriter::cell_column_line(int channel) { line(channel, kCellColumnLine); }
 void LayerWriter::data_line(int channel) { line(channel, kDataLine); }
-void LayerWriter::empty_line(int channel) { line(channel, {}); }
+void LayerWriter::empty_line(int channel) { line(channel, kEmptyLine); }
 void LayerWriter::region_line(int channel) { line(channel, kRegionLine); }
 void LayerWriter::point_count_line(int channel) { line(channel, kPointCountLine); }
 
@@ -88,19 +91,18 @@ void LayerWriter::area_value_separator(int channel) {
 }
 
 void LayerWriter::end_of_area_row(int channel) {
-  OutputStatement(channels_, channel).string_item({}, Separator::end_of_line);
+  OutputStatement(channels_, channel).line_item(kEmptyLine);
 }
 
 void LayerWriter::cell_row(int channel, std::string_view cell_code) {
-  char row[3] = {'"', '\0', '"'};
-  std::string_view text(row, 2);  // the empty code of a cell beyond the record's end
-  if (!cell_code.empty()) {
-    row[1] = cell_code[0];
-    text = std::string_view(row, 3);
-  } else {
-    row[1] = '"';
+  OutputStatement statement(channels_, channel);
+  if (cell_code.empty()) {  // a cell beyond the record's end
+    statement.line_item(kEmptyCodeRow);
+    return;
   }
-  OutputStatement(channels_, channel).string_item(text, Separator::end_of_line);
+  // The code between double quotes, and the line end.
+  const char row[] = {'"', cell_code[0], '"', '\r', '\n'};
+  statement.line_item(std::string_view(row, sizeof row));
 }
 
 }  // namespace zubrik::conversion

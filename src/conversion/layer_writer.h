@@ -64,7 +64,8 @@ class LayerWriter {
   void cell_row(int channel, std::string_view cell_code);
 
  private:
-  void line(int channel, std::string_view text);
+  // One constant line, its CR LF included.
+  void line(int channel, std::string_view line);
 
   textio::ChannelTable& channels_;
   textio::FieldCache coordinate_fields_;

@@ -23,9 +23,13 @@ class FieldCache {
   const NumericPicture& picture() const { return picture_; }
 
   // Writes the field text of `value` through the picture into `out` (room for
-  // kNumberTextCapacity bytes) and returns its length, as picture_field does. Bytes of
-  // `out` behind the text may be overwritten. The value met again is the common case,
-  // handled here in line.
+  // kNumberTextCapacity bytes), followed by CR LF, and returns the text's length, as
+  // picture_field does. Bytes of `out` behind the CR LF may be overwritten. The value met
+  // again is the common case, handled here in line.
+  //
+  // The CR LF is kept with the text, so that an item at a line end is in place with the
+  // same two stores as one in the line: a writer that copies the item then reads it back
+  // from those stores alone, not from a third overlapping them.
   std::size_t field(double value, char* out) {
     const auto bits = std::bit_cast<std::uint64_t>(value);  // -0 and 0 are kept apart
     Entry& entry = entry_of(bits);
@@ -39,8 +43,8 @@ class FieldCache {
   }
 
  private:
-  // Texts up to this long are kept (the coordinate picture's are 13 bytes); longer
-  // ones, such as overflow texts, are formed every time.
+  // Texts up to this long with their CR LF are kept (the coordinate picture's are 13
+  // bytes); longer ones, such as overflow texts, are formed every time.
   static constexpr std::size_t kLongestKept = 23;
   static constexpr int kSlotBits = 7;  // 128 entries of 32 bytes
 

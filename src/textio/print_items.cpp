@@ -13,12 +13,11 @@ namespace errors = core::errors;
 namespace {
 
 constexpr char kTab = 0x09;
-constexpr char kCR = 0x0D;
-constexpr char kLF = 0x0A;
-constexpr std::size_t kSeparatorRoom = 2;  // CR LF
+
+}  // namespace
 
 // A TAB moves to the next multiple of 8, a CR back to 0; an LF does not move.
-std::uint16_t advance_print_column(std::uint16_t column, std::string_view bytes) {
+std::uint16_t OutputStatement::advance_print_column(std::uint16_t column, std::string_view bytes) {
   for (const char byte : bytes) {
     switch (byte) {
       case kTab: column = static_cast<std::uint16_t>((column / 8 + 1) * 8); break;
@@ -30,32 +29,11 @@ std::uint16_t advance_print_column(std::uint16_t column, std::string_view bytes)
   return column;
 }
 
-}  // namespace
-
-OutputStatement::OutputStatement(ChannelTable& channels, int channel)
-    : channels_(channels), entry_(channels.output_channel(channel)) {}
-
-// `text` has room for the two separator bytes behind `length`.
-void OutputStatement::hand_over(char* text, std::size_t length, Separator separator, Text kind) {
-  if (separator == Separator::end_of_line) {
-    text[length++] = kCR;
-    text[length++] = kLF;
-  }
-  const std::string_view bytes(text, length);
-  channels_.write(entry_, bytes);
-  if (separator == Separator::end_of_line) {
-    entry_.print_column = 0;
-  } else if (kind == Text::number) {
-    entry_.print_column = static_cast<std::uint16_t>(entry_.print_column + length);
-  } else {
-    entry_.print_column = advance_print_column(entry_.print_column, bytes);
-  }
-}
-
 void OutputStatement::string_item(std::string_view bytes, Separator separator) {
   char small[64];
   if (bytes.size() + kSeparatorRoom <= sizeof small) {
-    if (!bytes.empty()) std::memcpy(small, bytes.data(), bytes.size());  // an empty view may be null
+    if (!bytes.empty())
+      std::memcpy(small, bytes.data(), bytes.size());  // an empty view may be null
     hand_over(small, bytes.size(), separator, Text::any_bytes);
     return;
   }
@@ -83,11 +61,8 @@ PicturedStatement::PicturedStatement(ChannelTable& channels, int channel, std::s
   picture_ = *parsed;
 }
 
-void PicturedStatement::pictured_item(double value, Separator separator) {
-  char text[kNumberTextCapacity + kSeparatorRoom];
-  const std::size_t length =
-      fields_ != nullptr ? fields_->field(value, text) : picture_field(value, picture_, text);
-  hand_over(text, length, separator, Text::number);
+std::size_t PicturedStatement::field(double value, char* out) const {
+  return picture_field(value, picture_, out);
 }
 
 }  // namespace zubrik::textio

@@ -3,7 +3,9 @@
 
 #include <bit>
 #include <cfenv>
+#include <cmath>
 #include <cstdint>
+#include <random>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -146,6 +148,46 @@ TEST(ExtendedArithmetic, TheCheckAfterEachOperation) {
   EXPECT_EQ(error_of([&] { store(huge); }), 6);          // too large for a double when stored
   EXPECT_EQ(error_of([&] { store(divide(1, 3)); }), 0);  // inexact is no error
   EXPECT_EQ(error_of([&] { store(divide(1e-4900L, 1e10L)); }), 0);  // nor underflow
+}
+
+// Cell edges and vertices are the free operations' results, bit for bit: over every
+// corner the mesh codes give, each cell index, and random operands of every magnitude
+// the conversion's doubles can take.
+TEST(ExtendedArithmetic, ComputationsGiveTheFreeOperationsResults) {
+  const StepConstants s = step_constants();
+  std::mt19937_64 random(7);
+  std::uniform_real_distribution<double> unit(0, 1);
+  std::uniform_int_distribution<int> exponent(-40, 40);
+  std::uniform_int_distribution<int> index(-32768, 32767);
+  const auto any = [&] { return std::ldexp(unit(random) * 2 - 1, exponent(random)); };
+  int compared = 0;
+  const auto compare = [&](double x, double y, double w, double h, std::int16_t i) {
+    EXPECT_EQ(bits(cell_edge(w, i, x)), bits(store(add(multiply(w, i), x))));
+    const Point se = square_vertex(x, y, w, h, Vertex::south_east);
+    const Point ne = square_vertex(x, y, w, h, Vertex::north_east);
+    const Point nw = square_vertex(x, y, w, h, Vertex::north_west);
+    EXPECT_EQ(bits(se.longitude), bits(store(add(x, w))));
+    EXPECT_EQ(bits(se.latitude), bits(y));
+    EXPECT_EQ(bits(ne.longitude), bits(store(add(x, w))));
+    EXPECT_EQ(bits(ne.latitude), bits(store(add(y, h))));
+    EXPECT_EQ(bits(nw.latitude), bits(store(add(y, h))));
+    EXPECT_EQ(bits(nw.longitude), bits(x));
+    ++compared;
+  };
+  for (int d12 = 0; d12 <= 99; d12 += 3) {
+    for (int d34 = 0; d34 <= 99; d34 += 7) {
+      const Corner c = corner_of(s, d12, d34, d12 % 8, d34 % 8, d12 % 10, d34 % 10);
+      for (std::int16_t k = 0; k <= 9; ++k) {
+        compare(cell_edge(s.cell_longitude, k, c.longitude),
+                cell_edge(s.cell_latitude, k, c.latitude), s.cell_longitude, s.cell_latitude, k);
+      }
+      compare(c.longitude, c.latitude, s.third_level_longitude, s.third_level_latitude, 0);
+    }
+  }
+  for (int n = 0; n < 200000; ++n) {
+    compare(any(), any(), any(), any(), static_cast<std::int16_t>(index(random)));
+  }
+  EXPECT_GT(compared, 200000);
 }
 
 // A flag raised by SSE arithmetic before a cell edge or a vertex (as a window procedure or

@@ -32,6 +32,17 @@ TEST(FieldCache, GivesTheTextOfEveryValueAskedAgain) {
   EXPECT_EQ(cached(cache, -0.0), "   0.00000000");
 }
 
+// Formed or kept, short or too long to keep, the text is followed by CR LF: an item at a
+// line end is written from the bytes the cache gives, as they stand.
+TEST(FieldCache, EveryTextComesWithItsLineEndBehindIt) {
+  FieldCache cache(kCoordinatePicture);
+  for (const double v : {139.7625, 139.7625, 12345.6, 12345.6, -1.5e20, -0.0, -0.0}) {
+    char text[kNumberTextCapacity];
+    const std::size_t length = cache.field(v, text);
+    EXPECT_EQ(std::string(text, length + 2), direct(v) + "\r\n") << v;
+  }
+}
+
 // A pool of values larger than the cache, drawn at random: entries are taken over all
 // the time, and a value must never get the text of the one that had its entry before.
 TEST(FieldCache, KeepsNoStaleTextWhenEntriesAreTakenOver) {

@@ -80,6 +80,24 @@ TEST_F(PrintItems, EmptyStringItems) {
   EXPECT_EQ(files_.writes, (Writes{"\r\n"}));
 }
 
+// A line given whole, its CR LF included, is the same single request as the string item
+// with an end-of-line separator, and leaves the print column at 0 wherever it stood.
+TEST_F(PrintItems, ALineItemIsTheStringItemWithItsLineEnd) {
+  for (const std::string_view text : {"", "Region  1", "  5", "\"7\"", "\"\"", "a\tb"}) {
+    OutputStatement out = statement();
+    out.string_item("abc", Separator::same_line);
+    out.string_item(text, Separator::end_of_line);
+    const std::uint16_t column_after_item = print_column();
+    out.string_item("abc", Separator::same_line);
+    out.line_item(std::string(text) + "\r\n");
+    EXPECT_EQ(print_column(), column_after_item);
+    EXPECT_EQ(print_column(), 0);
+    ASSERT_EQ(files_.writes.size(), 4u);
+    EXPECT_EQ(files_.writes[3], files_.writes[1]) << "\"" << text << "\"";
+    files_.writes.clear();
+  }
+}
+
 TEST_F(PrintItems, IntegersBesideStrings) {
   OutputStatement out = statement();
   out.string_item("Columns", Separator::same_line);
