@@ -198,16 +198,37 @@ SizeResult bench_size(const Options& options, int meshes, int pairs) {
   return result;
 }
 
+// Wall time, or CPU time (user and system): on a shared machine a pinned run can wait
+// for its CPU, which shows in its wall time only.
+enum class Clock { wall, cpu };
+
+double seconds(const RunMeasure& m, Clock clock) {
+  return clock == Clock::wall ? m.wall_seconds : m.user_seconds + m.system_seconds;
+}
+
 // The median over the rounds where both ran of numerator / denominator, and the list.
-std::pair<double, std::vector<double>> round_ratios(const SizeResult& r, const Ratio& ratio) {
+std::pair<double, std::vector<double>> round_ratios(const SizeResult& r, const Ratio& ratio,
+                                                    Clock clock = Clock::wall) {
   const auto top = r.runs.find(ratio.numerator);
   const auto bottom = r.runs.find(ratio.denominator);
   std::vector<double> values;
   if (top == r.runs.end() || bottom == r.runs.end()) return {0, values};
   for (std::size_t i = 0; i < top->second.size() && i < bottom->second.size(); ++i) {
-    values.push_back(top->second[i].wall_seconds / bottom->second[i].wall_seconds);
+    values.push_back(seconds(top->second[i], clock) / seconds(bottom->second[i], clock));
   }
   return {median(values), values};
+}
+
+// The fastest run of the numerator against the fastest of the denominator, wall time.
+double fastest_ratio(const SizeResult& r, const Ratio& ratio) {
+  auto fastest = [&](const char* name) {
+    double best = 0;
+    for (const RunMeasure& m : r.runs.at(name)) {
+      if (best == 0 || m.wall_seconds < best) best = m.wall_seconds;
+    }
+    return best;
+  };
+  return fastest(ratio.numerator) / fastest(ratio.denominator);
 }
 
 void print_tables(const std::vector<SizeResult>& results) {
@@ -232,31 +253,36 @@ void print_tables(const std::vector<SizeResult>& results) {
                 r.meshes == 1 ? "" : "es", r.records, r.print_items,
                 static_cast<unsigned long long>(r.output_bytes), r.write_calls, r.buffered_writes);
   }
-  std::printf("\none file: wall-time ratios, median of the rounds' own ratios\n\n| input |");
-  for (const Ratio& ratio : kRatios) std::printf(" %s (goal %s) |", ratio.what, ratio.goal);
-  std::printf("\n|---|");
-  for (std::size_t i = 0; i < std::size(kRatios); ++i) std::printf("---:|");
-  std::printf("\n");
-  for (const SizeResult& r : results) {
-    std::printf("| %d first-level mesh%s |", r.meshes, r.meshes == 1 ? "" : "es");
-    for (const Ratio& ratio : kRatios) {
-      const auto [value, values] = round_ratios(r, ratio);
-      if (values.empty()) {
-        std::printf(" - |");
-      } else {
-        std::printf(" %.3f |", value);
-      }
-    }
+  for (const Clock clock : {Clock::wall, Clock::cpu}) {
+    std::printf("\none file: %s ratios, median of the rounds' own ratios\n\n| input |",
+                clock == Clock::wall ? "wall-time" : "CPU-time (user + system)");
+    for (const Ratio& ratio : kRatios) std::printf(" %s (goal %s) |", ratio.what, ratio.goal);
+    std::printf("\n|---|");
+    for (std::size_t i = 0; i < std::size(kRatios); ++i) std::printf("---:|");
     std::printf("\n");
+    for (const SizeResult& r : results) {
+      std::printf("| %d first-level mesh%s |", r.meshes, r.meshes == 1 ? "" : "es");
+      for (const Ratio& ratio : kRatios) {
+        const auto [value, values] = round_ratios(r, ratio, clock);
+        if (values.empty()) {
+          std::printf(" - |");
+        } else {
+          std::printf(" %.3f |", value);
+        }
+      }
+      std::printf("\n");
+    }
   }
   std::printf("\nper round:\n");
   for (const SizeResult& r : results) {
     for (const Ratio& ratio : kRatios) {
       const auto [value, values] = round_ratios(r, ratio);
       if (values.empty()) continue;
-      std::printf("  %d, %s:", r.meshes, ratio.what);
+      std::printf("  %d, %s: wall", r.meshes, ratio.what);
       for (const double v : values) std::printf(" %.3f", v);
-      std::printf("\n");
+      std::printf("; CPU");
+      for (const double v : round_ratios(r, ratio, Clock::cpu).second) std::printf(" %.3f", v);
+      std::printf("; fastest against fastest %.3f\n", fastest_ratio(r, ratio));
     }
     const auto floor = r.runs.find("floor");
     if (floor != r.runs.end()) {
