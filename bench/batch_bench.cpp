@@ -29,7 +29,31 @@ std::string base_name(int index) {
 // What one --jobs value gave, per kind of run, per round.
 struct JobsResult {
   std::vector<RunMeasure> buffered, unbuffered, replay, copy;
+  std::vector<double> buffered_others, unbuffered_others;  // others' busy CPUs meanwhile
 };
+
+// The machine's busy CPU time since boot, all CPUs, in seconds (/proc/stat: user, nice,
+// system, irq, softirq and steal; idle and iowait left out).
+double busy_cpu_seconds() {
+  std::ifstream stat("/proc/stat");
+  std::string cpu;
+  double user = 0, nice = 0, system = 0, idle = 0, iowait = 0, irq = 0, softirq = 0, steal = 0;
+  stat >> cpu >> user >> nice >> system >> idle >> iowait >> irq >> softirq >> steal;
+  return (user + nice + system + irq + softirq + steal) /
+         static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+// A measured run, and how many CPUs the rest of the machine kept busy meanwhile: the
+// machine's busy CPU time over the run less the run's own, per second of its wall time.
+RunMeasure measure_beside_others(const fs::path& launcher,
+                                 const std::vector<std::string>& arguments, const fs::path& folder,
+                                 const fs::path& log, std::vector<double>& others) {
+  const double before = busy_cpu_seconds();
+  const RunMeasure m = measure(launcher, arguments, folder, "/dev/null", log);
+  const double busy = busy_cpu_seconds() - before;
+  others.push_back((busy - m.user_seconds - m.system_seconds) / m.wall_seconds);
+  return m;
+}
 
 std::vector<int> jobs_values(const Options& options) {
   std::vector<int> values = options.jobs;
@@ -122,14 +146,16 @@ void run_batch_bench(const Options& options) {
   for (int round = 1; round <= options.batch_rounds; ++round) {
     for (const int j : jobs) {
       JobsResult& r = results[j];
-      r.buffered.push_back(
-          measure(launcher, batch(j, true), files_folder, "/dev/null", folder / "batch.log"));
+      r.buffered.push_back(measure_beside_others(launcher, batch(j, true), files_folder,
+                                                 folder / "batch.log", r.buffered_others));
       print_run("buffered, jobs " + std::to_string(j), round, r.buffered.back());
+      std::printf("    others' busy CPUs meanwhile: %.1f\n", r.buffered_others.back());
       remove_batch_outputs(files_folder, files);
       if (round <= options.unbuffered_rounds) {
-        r.unbuffered.push_back(
-            measure(launcher, batch(j, false), files_folder, "/dev/null", folder / "batch.log"));
+        r.unbuffered.push_back(measure_beside_others(launcher, batch(j, false), files_folder,
+                                                     folder / "batch.log", r.unbuffered_others));
         print_run("unbuffered, jobs " + std::to_string(j), round, r.unbuffered.back());
+        std::printf("    others' busy CPUs meanwhile: %.1f\n", r.unbuffered_others.back());
         if (!unbuffered_checked) {
           for (int i = 0; i < files; ++i) {
             const std::string check = compare_outputs(files_folder, reference, base_name(i));
@@ -162,9 +188,10 @@ void run_batch_bench(const Options& options) {
   std::printf("\nbatch: %d files, %.0f MB of output in all; medians; speedup against jobs %d\n\n",
               files, output_bytes / 1e6, jobs.front());
   std::printf(
-      "| jobs | unbuffered wall s | speedup | goal | buffered wall s | speedup | user s | sys s "
-      "| output GB/s | peak RSS MiB | replay wall s | replay GB/s | memory copy GB/s |\n");
-  std::printf("|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
+      "| jobs | unbuffered wall s | speedup | goal | others' CPUs | buffered wall s | speedup | "
+      "user s | sys s | others' CPUs | output GB/s | peak RSS MiB | replay wall s | replay GB/s "
+      "| memory copy GB/s |\n");
+  std::printf("|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
   for (const int j : jobs) {
     const JobsResult& r = results[j];
     const RunMeasure b = medians(r.buffered);
@@ -183,6 +210,9 @@ void run_batch_bench(const Options& options) {
   }
   std::printf("\n  replay speedup against 1 at once:");
   for (const int j : jobs) std::printf(" %d: %.2f", j, one_replay / wall(results[j].replay));
+  std::printf(
+      "\n  others' CPUs: the machine's busy CPU time during the run less the run's own, per "
+      "second (/proc/stat)");
   std::printf("\n  memory copy: each process copies %d blocks of 64 MiB; GB/s of bytes copied\n",
               kCopyRounds);
   std::fflush(stdout);
