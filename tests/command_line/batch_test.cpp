@@ -116,7 +116,11 @@ class BatchTest : public ::testing::Test {
     outcome.bytes_written = 100;
     const auto until = std::chrono::steady_clock::now() + what.takes;
     switch (what.act) {
-      case Act::crash: std::raise(SIGSEGV); break;
+      case Act::crash:
+        // As a fault ends a process: by the signal's own action (not a sanitizer's report).
+        std::signal(SIGSEGV, SIG_DFL);
+        std::raise(SIGSEGV);
+        break;
       case Act::exit_silently: ::_exit(3);
       case Act::interrupt_batch: ::kill(::getppid(), SIGINT); break;
       case Act::terminate_batch: ::kill(::getppid(), SIGTERM); break;

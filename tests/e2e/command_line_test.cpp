@@ -8,13 +8,6 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-#include <chrono>
-#include <thread>
-
 #include <gtest/gtest.h>
 
 #include "e2e/program_runner.h"
@@ -178,6 +171,7 @@ struct FoundCount {
   std::string bytes;
   int items;  // what the console is answered
   std::vector<std::string> options;
+  std::string said = "";  // the file's line on standard error, if any
 };
 void PrintTo(const FoundCount& param, std::ostream* out) { *out << param.what; }
 
@@ -192,6 +186,7 @@ TEST_P(ItemCountFromTheFile, ConvertsAsTheConsoleWithThatCount) {
   arguments.push_back("mesh.txt");
   const ProgramResult result = run_command_line(folder, arguments);
   EXPECT_EQ(result.exit_code, 0) << result.standard_error;
+  EXPECT_EQ(result.standard_error, found.said);
   expect_same_outputs_as_console(folder, "mesh", "mesh");
 }
 
@@ -204,7 +199,8 @@ INSTANTIATE_TEST_SUITE_P(
         FoundCount{"ShortFileAllowed",
                    unified_file(header_for(15, 40), {record(15), record(15, 2)}),
                    15,
-                   {"--allow-short"}},
+                   {"--allow-short"},
+                   "mesh.txt: converted although the header says 40 lines, the file holds 3\n"},
         FoundCount{"CountTrustedOverTheHeader",
                    unified_file(header_for(16, 3), {record(15), record(15, 2)}),
                    15,
@@ -316,76 +312,6 @@ INSTANTIATE_TEST_SUITE_P(
         FailureMeaning{"BuiltIn", false, "file not found",
                        "the file already exists; outputs are never overwritten (see --replace)"}),
     [](const auto& info) { return info.param.what; });
-
-// ---- an interrupted batch ----------------------------------------------------------------
-
-TEST(CommandLine, SigintInTheMiddleOfABatchClosesTheStartedFilesAndExits130) {
-  ScratchFolder folder;
-  const std::vector<std::string> names{"a", "b", "c", "d"};
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    const ProgramResult made = run_program(folder,
-                                           {ZUBRIK_MESH_FILE_GENERATOR, "--from", std::to_string(i),
-                                            "1", (folder / (names[i] + ".txt")).string()},
-                                           "");
-    ASSERT_EQ(made.exit_code, 0);
-  }
-  // Unbuffered, two at a time: the first two files take seconds, the others wait.
-  const fs::path errors = folder.home() / "stderr";
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    const int error_file = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int nothing = ::open("/dev/null", O_RDWR);
-    ::dup2(nothing, 0);
-    ::dup2(nothing, 1);
-    ::dup2(error_file, 2);
-    if (::chdir(folder.work().c_str()) != 0) ::_exit(127);
-    const std::string home = "HOME=" + folder.home().string();
-    char* const environment[] = {const_cast<char*>("LC_ALL=C.UTF-8"),
-                                 const_cast<char*>(home.c_str()), nullptr};
-    char* const arguments[] = {const_cast<char*>(ZUBRIK_BINARY), const_cast<char*>("--jobs"),
-                               const_cast<char*>("2"),           const_cast<char*>("--unbuffered"),
-                               const_cast<char*>("--quiet"),     const_cast<char*>("a.txt"),
-                               const_cast<char*>("b.txt"),       const_cast<char*>("c.txt"),
-                               const_cast<char*>("d.txt"),       nullptr};
-    ::execve(ZUBRIK_BINARY, arguments, environment);
-    ::_exit(127);
-  }
-  // Once both first files are writing their cell layers, the interrupt.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  auto writing = [&](const std::string& name) {
-    std::error_code error;
-    return fs::file_size(folder / (name + "_2.mid"), error) > 0 && !error;
-  };
-  while ((!writing("a") || !writing("b")) && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  EXPECT_TRUE(writing("a") && writing("b"));
-  ::kill(child, SIGINT);
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 130);
-
-  // Each output of a started file is a prefix of its items (a row may stop part way)
-  // and ends with its 0x1A byte, once.
-  for (const char* started : {"a", "b"}) {
-    for (const std::string& ending : kOutputEndings) {
-      const std::string bytes = file_bytes(folder / (started + ending));
-      EXPECT_TRUE(bytes.ends_with("\x1a")) << started + ending;
-      EXPECT_EQ(bytes.find('\x1a'), bytes.size() - 1) << started + ending;
-    }
-  }
-  for (const char* waiting : {"c", "d"}) {
-    EXPECT_FALSE(fs::exists(folder / (waiting + std::string(".mif")))) << waiting;
-  }
-  const std::string lines = file_bytes(errors);
-  for (const char* line : {"a.txt: stopped at step ", "b.txt: stopped at step ",
-                           "c.txt: not converted: the batch was interrupted before this file\n",
-                           "d.txt: not converted: the batch was interrupted before this file\n"}) {
-    EXPECT_NE(lines.find(line), std::string::npos) << line << " not in:\n" << lines;
-  }
-}
 
 // ---- --replace -----------------------------------------------------------------------------
 

@@ -71,6 +71,21 @@ TEST_F(Win32FilesTest, AnExistingOutputIsLeftAsItWas) {
   EXPECT_EQ(std::filesystem::file_size(folder_ / "kept.mif"), 7u);
 }
 
+// A buffered file's requests: a part write counts what it wrote, a cut back shortens the
+// file, and the next write goes on at the new end.
+TEST_F(Win32FilesTest, PartWriteAndCutBack) {
+  const HostResult<FileHandle> created = files_.create_new(name("held.mif"));
+  ASSERT_TRUE(created.ok);
+  const std::string bytes(70000, 'r');
+  const HostResult<std::size_t> written = files_.append_part(created.value, bytes);
+  EXPECT_TRUE(written.ok);
+  EXPECT_EQ(written.value, bytes.size());
+  EXPECT_TRUE(files_.cut_back(created.value, 65536).ok);
+  EXPECT_TRUE(files_.write(created.value, "\x1a").ok);
+  files_.close(created.value);
+  EXPECT_EQ(std::filesystem::file_size(folder_ / "held.mif"), 65537u);
+}
+
 // Another program opening the file while a channel holds it, with the access it asks.
 DWORD other_program_opens(const std::string& name, DWORD access, DWORD share) {
   const HANDLE other = CreateFileA(name.c_str(), access, share, nullptr, OPEN_EXISTING,

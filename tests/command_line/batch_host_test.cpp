@@ -1,0 +1,111 @@
+// The batch against a host of its own making: the cases the real processes seldom give,
+// a process the system refuses and a process whose stream breaks off.
+#include <deque>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "command_line/batch.h"
+#include "command_line/job_messages.h"
+
+namespace zubrik::command_line {
+namespace {
+
+class MemoryErrorOutput final : public host::HostErrorOutput {
+ public:
+  bool is_terminal() override { return false; }
+  int columns() override { return 0; }
+  void write(std::string_view text) override { written.append(text); }
+  std::string written;
+};
+
+// Runs each job's work at once, in this process, and hands over what it sent at the next
+// wait; the job numbered `refused` is refused, and a job's bytes can be cut short.
+class InstantJobs final : public host::HostJobs {
+ public:
+  unsigned processor_count() override { return 2; }
+  std::uint64_t steady_nanoseconds() override { return 0; }
+  host::HostResult<std::uint64_t> input_length(std::string_view) override { return {0}; }
+  host::HostResult<std::string> input_start(std::string_view, std::size_t) override { return {""}; }
+  void catch_interruptions() override {}
+  void release_interruptions() override {}
+  host::Interruption interruption() override { return host::Interruption::none; }
+  host::HostResult<host::JobId> start_job(const host::JobWork& work) override {
+    const host::JobId id = started_++;
+    if (id == refused) return host::HostResult<host::JobId>::refused({8, 11});
+    struct Pipe final : host::JobPipe {
+      bool send(std::string_view bytes) override {
+        sent.append(bytes);
+        return true;
+      }
+      std::string sent;
+    } pipe;
+    const std::atomic<bool> stop{false};
+    work(pipe, stop);
+    if (id == cut_short) pipe.sent.pop_back();
+    pending_.push_back({id, pipe.sent, host::JobEnd{}});
+    return {id};
+  }
+  void stop_jobs() override {}
+  std::vector<host::JobEvent> wait_for_jobs(int) override {
+    std::vector<host::JobEvent> events(pending_.begin(), pending_.end());
+    pending_.clear();
+    return events;
+  }
+  std::size_t running_jobs() const override { return pending_.size(); }
+
+  host::JobId refused = 99;
+  host::JobId cut_short = 99;
+
+ private:
+  host::JobId started_ = 0;
+  std::deque<host::JobEvent> pending_;
+};
+
+struct BatchRun {
+  int status = 0;
+  std::vector<std::string> lines;
+};
+
+BatchRun run_three(InstantJobs& jobs) {
+  BatchSettings settings;
+  settings.files = {"f0.txt", "f1.txt", "f2.txt"};
+  const ConvertOneFile convert = [](std::size_t, ProgressSink& progress, const std::atomic<bool>&) {
+    progress.records_done(5);
+    FileOutcome outcome;
+    outcome.result = FileResult::converted;
+    outcome.records = 10;
+    return outcome;
+  };
+  MemoryErrorOutput output;
+  BatchRun run;
+  run.status = run_batch(settings, convert, {jobs, output});
+  std::istringstream in(output.written);
+  for (std::string line; std::getline(in, line);) run.lines.push_back(line);
+  return run;
+}
+
+TEST(BatchHost, AFileTheSystemGivesNoProcessFailsAloneAndTheOthersGoOn) {
+  InstantJobs jobs;
+  jobs.refused = 1;
+  const BatchRun run = run_three(jobs);
+  EXPECT_EQ(run.status, kBatchFailed);
+  ASSERT_EQ(run.lines.size(), 2u);
+  EXPECT_EQ(run.lines[0], "f1.txt: not converted: the system refused a process for it (error 11)");
+  EXPECT_TRUE(run.lines[1].starts_with("zubrik01: 2 files converted, 1 failed; 20 records, "))
+      << run.lines[1];
+}
+
+TEST(BatchHost, AnOutcomeCutShortByTheProcessEndIsNoOutcome) {
+  InstantJobs jobs;
+  jobs.cut_short = 2;
+  const BatchRun run = run_three(jobs);
+  EXPECT_EQ(run.status, kBatchFailed);
+  ASSERT_EQ(run.lines.size(), 2u);
+  EXPECT_EQ(run.lines[0],
+            "f2.txt: the conversion's process ended without telling its outcome (exit status 0); "
+            "its outputs may be incomplete");
+}
+
+}  // namespace
+}  // namespace zubrik::command_line
