@@ -197,16 +197,22 @@ void run_batch_bench(const Options& options) {
     const RunMeasure b = medians(r.buffered);
     const double goal = 0.75 * std::min({j, options.cpus, files});
     if (r.unbuffered.empty()) {
-      std::printf("| %d | - | - | %.2f |", j, goal);
+      std::printf("| %d | - | - | %.2f | - |", j, goal);
     } else {
       const double u = wall(r.unbuffered);
-      std::printf("| %d | %.2f | %.2f | %.2f |", j, u, one_unbuffered / u, goal);
+      std::printf("| %d | %.2f | %.2f | %.2f | %.1f |", j, u, one_unbuffered / u, goal,
+                  median(r.unbuffered_others));
     }
     const double replay_wall = wall(r.replay);
-    std::printf(" %.3f | %.2f | %.2f | %.2f | %.2f | %.2f | %.3f | %.2f | %.1f |\n", b.wall_seconds,
-                one_buffered / b.wall_seconds, b.user_seconds, b.system_seconds,
-                output_bytes / b.wall_seconds / gb, mib(b.peak_rss_kib), replay_wall,
-                output_bytes / replay_wall / gb, j * kCopyBytes / wall(r.copy) / gb);
+    std::printf(" %.3f | %.2f | %.2f | %.2f | %.1f | %.2f | %.2f | %.3f | %.2f | %.1f |\n",
+                b.wall_seconds, one_buffered / b.wall_seconds, b.user_seconds, b.system_seconds,
+                median(r.buffered_others), output_bytes / b.wall_seconds / gb, mib(b.peak_rss_kib),
+                replay_wall, output_bytes / replay_wall / gb, j * kCopyBytes / wall(r.copy) / gb);
+  }
+  std::printf("\n  files of equal work in waves of N at once: speedup at most");
+  for (const int j : jobs) {
+    const int waves = (files + j - 1) / j;
+    std::printf(" %d: %.2f", j, static_cast<double>(files) / waves);
   }
   std::printf("\n  replay speedup against 1 at once:");
   for (const int j : jobs) std::printf(" %d: %.2f", j, one_replay / wall(results[j].replay));
