@@ -9,8 +9,9 @@
 #   make sanitize   every test on a build with the address and undefined-behaviour sanitizers
 #   make windows    the native Windows program, cross-compiled; make test-windows its suite
 #   make fuzz       the fuzz targets, FUZZ_SECONDS each
-#   make bench      build Release in $(BENCH_BUILD), run the conversion benchmark and the
-#                   micro benchmarks (BENCH_ARGS="--sizes 1 --pairs 7" to change what runs)
+#   make bench      build Release in $(BENCH_BUILD), run the benchmarks: one file, the batch,
+#                   the micro benchmarks (BENCH_ARGS="--parts one-file --sizes 1 --pairs 7"
+#                   to change what runs; bench/README.md lists the options)
 
 BUILD ?= build
 BENCH_BUILD ?= build-release
@@ -161,8 +162,3 @@ bench:
 	cmake --build $(BENCH_BUILD) --target bench_tools
 	$(BENCH_BUILD)/bench/zubrik_bench --tools $(BENCH_BUILD)/bench --program $(BENCH_BUILD)/zubrik01 \
 	  --work $(BENCH_BUILD)/bench-work $(BENCH_ARGS)
-	@if test -x $(BENCH_BUILD)/bench/micro_bench; then \
-	  $(BENCH_BUILD)/bench/micro_bench; \
-	else \
-	  echo "micro benchmarks skipped: Google Benchmark (libbenchmark-dev) is not installed"; \
-	fi

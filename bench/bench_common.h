@@ -1,0 +1,55 @@
+// What the bench's parts share: their options, finding tools, clearing and comparing a
+// run's four outputs, medians of runs, and the lines a run is reported in.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "measure.h"
+
+namespace zubrik::bench {
+
+struct Options {
+  std::filesystem::path tools;    // measured_run, floor, mesh_file_generator, ...
+  std::filesystem::path program;  // zubrik01
+  std::filesystem::path work;
+  std::filesystem::path script;  // the awk peer, bench/mesh_to_mif.awk
+  std::vector<std::string> parts = {"one-file", "batch", "micro"};
+  std::vector<int> sizes = {1, 10};
+  std::vector<int> pairs = {5, 3};  // rounds per size; the last applies to the rest
+  std::vector<std::string>
+      skip;               // one-file runs left out: cli, replay, console, floor, ogr2ogr, awk
+  int peer_runs = 3;      // ogr2ogr runs per size, in the first rounds
+  int cpu = -2;           // -2: the last CPU; -1: not pinned
+  std::vector<int> jobs;  // the batch's --jobs values; empty: 1, 2, 4, 8, CPUs
+  int batch_files = 16;
+  int batch_rounds = 3;       // buffered batch and buffered replay, per --jobs value
+  int unbuffered_rounds = 1;  // the unbuffered batch, in the first rounds
+  int cpus = 1;               // online CPUs
+};
+
+bool wants_part(const Options& options, const std::string& part);
+
+std::optional<std::filesystem::path> on_path(const std::string& name);
+
+// The first line a shell command prints, without its line end.
+std::string first_line_of(const std::string& command);
+
+// Removes the four outputs of `base_name` in `folder` (when they exist), then flushes
+// the page cache, so the next run starts with no write-back of this one pending.
+void remove_outputs(const std::filesystem::path& folder, const std::string& base_name);
+
+// Empty when the four outputs of `base_name` in `a` and `b` are the same bytes, else
+// what differs first.
+std::string compare_outputs(const std::filesystem::path& a, const std::filesystem::path& b,
+                            const std::string& base_name);
+
+RunMeasure medians(const std::vector<RunMeasure>& runs);
+
+double mib(long kib);
+
+void print_run(const std::string& what, int index, const RunMeasure& m);
+
+}  // namespace zubrik::bench

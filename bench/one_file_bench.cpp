@@ -1,0 +1,318 @@
+#include "one_file_bench.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <stdexcept>
+
+#include "peer_csv.h"
+#include "write_plan.h"
+
+namespace zubrik::bench {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kItemCount = 15;
+constexpr int kRecordsPerFirstLevelMesh = 6400;
+constexpr const char* kBaseName = "L03_62M_47";
+constexpr const char* kReplayBuffer = "65536";
+
+// One contestant: its name in the tables and how it runs in the run folder.
+struct Contestant {
+  std::string key;  // as --skip names it
+  std::string name;
+  std::vector<std::string> arguments;
+  fs::path input = "/dev/null";  // standard input
+  bool peer_only = false;        // runs only in the first peer_runs rounds (ogr2ogr)
+  fs::path outputs;              // where it writes; empty: the run folder
+};
+
+Contestant contestant(std::string key, std::string name, std::vector<std::string> arguments,
+                      fs::path input = "/dev/null") {
+  return {std::move(key), std::move(name), std::move(arguments), std::move(input), false, {}};
+}
+
+struct Ratio {
+  const char* what;
+  const char* numerator;
+  const char* denominator;
+  const char* goal;
+};
+
+// The ratios the tables quote, each the median of the rounds' own ratios.
+constexpr Ratio kRatios[] = {
+    {"CLI / buffered replay", "CLI buffered", "buffered replay", "<= 4"},
+    {"awk script / CLI", "awk script", "CLI buffered", ">= 2"},
+    {"ogr2ogr / CLI", "ogr2ogr", "CLI buffered", ">= 8"},
+    {"console / floor", "console", "floor", "about 1.06"},
+};
+
+struct SizeResult {
+  int meshes = 0;
+  long records = 0;
+  long print_items = 0;
+  long write_calls = 0;
+  long buffered_writes = 0;
+  std::uint64_t output_bytes = 0;
+  std::vector<std::string> order;                       // contestants in running order
+  std::map<std::string, std::vector<RunMeasure>> runs;  // per contestant, per round
+  std::string awk_check;                                // the awk outputs against the console's
+  std::string cli_check;
+};
+
+int pairs_for(const Options& options, std::size_t size_index) {
+  return options.pairs[std::min(size_index, options.pairs.size() - 1)];
+}
+
+// Write calls a replay through a buffer of `size` bytes makes for the plan.
+long buffered_write_calls(const WritePlan& plan, std::uint64_t size) {
+  long calls = 0;
+  for (const std::uint64_t bytes : plan.bytes)
+    calls += static_cast<long>((bytes + size - 1) / size);
+  return calls;
+}
+
+SizeResult bench_size(const Options& options, int meshes, int pairs) {
+  SizeResult result;
+  result.meshes = meshes;
+  result.records = static_cast<long>(meshes) * kRecordsPerFirstLevelMesh;
+  const fs::path launcher = options.tools / "measured_run";
+  const fs::path folder = options.work / ("size-" + std::to_string(meshes));
+  const fs::path run = folder / "run";
+  const fs::path reference = folder / "console-outputs";
+  fs::remove_all(folder);
+  fs::create_directories(run);
+  fs::create_directories(reference);
+  const std::string input_name = std::string(kBaseName) + ".txt";
+  const fs::path answers = folder / "answers";
+  std::ofstream(answers, std::ios::binary) << kBaseName << '\n'
+                                           << kItemCount << '\n'
+                                           << '\n';  // name, item count, closing prompt
+
+  std::printf("\none file, %d first-level mesh(es), %d round(s)\n", meshes, pairs);
+  std::fflush(stdout);
+  measure(launcher,
+          {(options.tools / "mesh_file_generator").string(), std::to_string(meshes),
+           (run / input_name).string()},
+          folder, "/dev/null");
+
+  // One console run for the reference outputs: the write plan, the peer's CSV and the
+  // checks of the command line and the awk script come from them.
+  measure(launcher, {options.program.string()}, run, answers, folder / "transcript.txt");
+  const WritePlan plan = derive_write_plan(run, kBaseName, kItemCount);
+  const fs::path plan_file = folder / "write-plan.bin";
+  save_write_plan(plan, plan_file);
+  result.print_items = plan.print_items;
+  result.write_calls = static_cast<long>(plan.entries.size());
+  result.buffered_writes = buffered_write_calls(plan, 65536);
+  for (const std::uint64_t bytes : plan.bytes) result.output_bytes += bytes;
+  std::printf(
+      "  %ld records, %ld print items, %ld write calls unbuffered, %ld through 64 KiB, "
+      "%llu output bytes\n",
+      result.records, result.print_items, result.write_calls, result.buffered_writes,
+      static_cast<unsigned long long>(result.output_bytes));
+  const std::optional<fs::path> ogr2ogr = on_path("ogr2ogr");
+  const fs::path csv = folder / "peer-csv";
+  if (ogr2ogr) write_peer_csv(run, kBaseName, kItemCount, csv);
+  for (const char* suffix : kOutputSuffixes) {
+    fs::rename(run / (std::string(kBaseName) + suffix),
+               reference / (std::string(kBaseName) + suffix));
+  }
+
+  std::vector<Contestant> contestants;
+  contestants.push_back(
+      contestant("cli", "CLI buffered", {options.program.string(), "--items", "15", input_name}));
+  contestants.push_back(contestant("replay", "buffered replay",
+                                   {(options.tools / "floor").string(), "--buffer", kReplayBuffer,
+                                    plan_file.string(), kBaseName}));
+  contestants.push_back(contestant("console", "console", {options.program.string()}, answers));
+  contestants.push_back(contestant(
+      "floor", "floor", {(options.tools / "floor").string(), plan_file.string(), kBaseName}));
+  const fs::path peer_out = folder / "peer-mif";
+  if (ogr2ogr) {
+    contestants.push_back(
+        {"ogr2ogr",
+         "ogr2ogr",
+         {ogr2ogr->string(), "-f", "MapInfo File", "-dsco", "FORMAT=MIF", "-oo",
+          "KEEP_GEOM_COLUMNS=NO", "-a_srs", "EPSG:4326", peer_out.string(), csv.string()},
+         "/dev/null",
+         true,
+         peer_out});
+  } else {
+    std::printf("  ogr2ogr skipped: not on PATH (Debian package gdal-bin)\n");
+  }
+  const std::optional<fs::path> awk = on_path("awk");
+  if (awk) {
+    contestants.push_back(contestant(
+        "awk", "awk script",
+        {"/usr/bin/env", "LC_ALL=C", awk->string(), "-v", std::string("base=") + kBaseName, "-v",
+         "items=" + std::to_string(kItemCount), "-f", options.script.string(), input_name}));
+  } else {
+    std::printf("  awk script skipped: no awk on PATH\n");
+  }
+
+  std::erase_if(contestants, [&](const Contestant& c) {
+    return std::find(options.skip.begin(), options.skip.end(), c.key) != options.skip.end();
+  });
+
+  // Before any timing: the command line and the awk script write the console's bytes.
+  for (Contestant& c : contestants) {
+    if (c.name != "CLI buffered" && c.name != "awk script") continue;
+    measure(launcher, c.arguments, run, c.input, folder / "check.log");
+    std::string& check = c.name == "CLI buffered" ? result.cli_check : result.awk_check;
+    check = compare_outputs(run, reference, kBaseName);
+    std::printf("  check, %s against the console: %s\n", c.name.c_str(),
+                check.empty() ? "the same bytes in all four files" : check.c_str());
+    remove_outputs(run, kBaseName);
+    if (!check.empty()) throw std::runtime_error(c.name + " does not write the console's bytes");
+  }
+  fs::remove_all(reference);
+  std::fflush(stdout);
+
+  for (const Contestant& c : contestants) result.order.push_back(c.name);
+  for (int round = 1; round <= pairs; ++round) {
+    for (const Contestant& c : contestants) {
+      if (c.peer_only && round > options.peer_runs) continue;
+      if (!c.outputs.empty()) {
+        fs::remove_all(c.outputs);
+        ::sync();
+      }
+      const RunMeasure m = measure(launcher, c.arguments, run, c.input, folder / "run.log");
+      if (c.outputs.empty()) {
+        remove_outputs(run, kBaseName);
+      } else {
+        fs::remove_all(c.outputs);
+        ::sync();
+      }
+      print_run(c.name, round, m);
+      result.runs[c.name].push_back(m);
+    }
+  }
+  fs::remove(plan_file);
+  fs::remove_all(csv);
+  return result;
+}
+
+// Wall time, or CPU time (user and system): on a shared machine a pinned run can wait
+// for its CPU, which shows in its wall time only.
+enum class Clock { wall, cpu };
+
+double seconds(const RunMeasure& m, Clock clock) {
+  return clock == Clock::wall ? m.wall_seconds : m.user_seconds + m.system_seconds;
+}
+
+// The median over the rounds where both ran of numerator / denominator, and the list.
+std::pair<double, std::vector<double>> round_ratios(const SizeResult& r, const Ratio& ratio,
+                                                    Clock clock = Clock::wall) {
+  const auto top = r.runs.find(ratio.numerator);
+  const auto bottom = r.runs.find(ratio.denominator);
+  std::vector<double> values;
+  if (top == r.runs.end() || bottom == r.runs.end()) return {0, values};
+  for (std::size_t i = 0; i < top->second.size() && i < bottom->second.size(); ++i) {
+    values.push_back(seconds(top->second[i], clock) / seconds(bottom->second[i], clock));
+  }
+  return {median(values), values};
+}
+
+// The fastest run of the numerator against the fastest of the denominator, wall time.
+double fastest_ratio(const SizeResult& r, const Ratio& ratio) {
+  auto fastest = [&](const char* name) {
+    double best = 0;
+    for (const RunMeasure& m : r.runs.at(name)) {
+      if (best == 0 || m.wall_seconds < best) best = m.wall_seconds;
+    }
+    return best;
+  };
+  return fastest(ratio.numerator) / fastest(ratio.denominator);
+}
+
+void print_tables(const std::vector<SizeResult>& results) {
+  std::printf("\none file: medians of the rounds (wall, user, system time; peak RSS)\n\n");
+  std::printf("| input | run | runs | wall s | user s | sys s | peak RSS MiB |\n");
+  std::printf("|---|---|---:|---:|---:|---:|---:|\n");
+  for (const SizeResult& r : results) {
+    for (const std::string& name : r.order) {
+      const auto found = r.runs.find(name);
+      if (found == r.runs.end()) continue;
+      const RunMeasure m = medians(found->second);
+      std::printf("| %d first-level mesh%s | %s | %zu | %.3f | %.3f | %.3f | %.2f |\n", r.meshes,
+                  r.meshes == 1 ? "" : "es", name.c_str(), found->second.size(), m.wall_seconds,
+                  m.user_seconds, m.system_seconds, mib(m.peak_rss_kib));
+    }
+  }
+  std::printf(
+      "\n| input | records | print items | output bytes | write calls, console | "
+      "through 64 KiB |\n|---|---:|---:|---:|---:|---:|\n");
+  for (const SizeResult& r : results) {
+    std::printf("| %d first-level mesh%s | %ld | %ld | %llu | %ld | %ld |\n", r.meshes,
+                r.meshes == 1 ? "" : "es", r.records, r.print_items,
+                static_cast<unsigned long long>(r.output_bytes), r.write_calls, r.buffered_writes);
+  }
+  for (const Clock clock : {Clock::wall, Clock::cpu}) {
+    std::printf("\none file: %s ratios, median of the rounds' own ratios\n\n| input |",
+                clock == Clock::wall ? "wall-time" : "CPU-time (user + system)");
+    for (const Ratio& ratio : kRatios) std::printf(" %s (goal %s) |", ratio.what, ratio.goal);
+    std::printf("\n|---|");
+    for (std::size_t i = 0; i < std::size(kRatios); ++i) std::printf("---:|");
+    std::printf("\n");
+    for (const SizeResult& r : results) {
+      std::printf("| %d first-level mesh%s |", r.meshes, r.meshes == 1 ? "" : "es");
+      for (const Ratio& ratio : kRatios) {
+        const auto [value, values] = round_ratios(r, ratio, clock);
+        if (values.empty()) {
+          std::printf(" - |");
+        } else {
+          std::printf(" %.3f |", value);
+        }
+      }
+      std::printf("\n");
+    }
+  }
+  std::printf("\nper round:\n");
+  for (const SizeResult& r : results) {
+    for (const Ratio& ratio : kRatios) {
+      const auto [value, values] = round_ratios(r, ratio);
+      if (values.empty()) continue;
+      std::printf("  %d, %s: wall", r.meshes, ratio.what);
+      for (const double v : values) std::printf(" %.3f", v);
+      std::printf("; CPU");
+      for (const double v : round_ratios(r, ratio, Clock::cpu).second) std::printf(" %.3f", v);
+      std::printf("; fastest against fastest %.3f\n", fastest_ratio(r, ratio));
+    }
+    const auto floor = r.runs.find("floor");
+    if (floor != r.runs.end()) {
+      std::printf("  %d, one write call as the floor makes them: %.0f ns (its median wall / %ld)\n",
+                  r.meshes, medians(floor->second).wall_seconds / r.write_calls * 1e9,
+                  r.write_calls);
+    }
+  }
+  if (results.size() >= 2) {
+    const auto low = results.front().runs.find("CLI buffered");
+    const auto high = results.back().runs.find("CLI buffered");
+    if (low != results.front().runs.end() && high != results.back().runs.end()) {
+      std::printf("  CLI peak RSS, largest input against smallest: %+.1f %%\n",
+                  (static_cast<double>(medians(high->second).peak_rss_kib) /
+                       static_cast<double>(medians(low->second).peak_rss_kib) -
+                   1) *
+                      100);
+    }
+  }
+}
+
+}  // namespace
+
+void run_one_file_bench(const Options& options) {
+  std::vector<SizeResult> results;
+  for (std::size_t i = 0; i < options.sizes.size(); ++i) {
+    results.push_back(bench_size(options, options.sizes[i], pairs_for(options, i)));
+  }
+  print_tables(results);
+  std::fflush(stdout);
+}
+
+}  // namespace zubrik::bench
