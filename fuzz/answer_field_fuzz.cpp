@@ -21,6 +21,7 @@
 #include "console/answer_field.h"
 #include "core/run_error.h"
 #include "number_reference.h"
+#include "shown_bytes.h"
 
 namespace {
 
@@ -111,20 +112,6 @@ IntegerOutcome reference_integer_answer(std::string_view line) {
   return {false, value};
 }
 
-std::string shown(std::string_view text) {
-  std::string out;
-  for (const char c : text) {
-    const auto b = static_cast<unsigned char>(c);
-    if (b >= 0x20 && b < 0x7F && b != '\\') {
-      out += c;
-    } else {
-      char hex[5];
-      std::snprintf(hex, sizeof hex, "\\x%02X", b);
-      out += hex;
-    }
-  }
-  return out;
-}
 
 [[noreturn]] void fail(const char* what, std::string_view line) {
   std::fprintf(stderr, "answer field: %s for the line [%s]\n", what, shown(line).c_str());

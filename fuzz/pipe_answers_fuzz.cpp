@@ -41,6 +41,7 @@
 #include "host/posix/answer_decoder.h"
 #include "host/posix/code_page.h"
 #include "host/posix/pipe_window.h"
+#include "shown_bytes.h"
 
 namespace {
 
@@ -160,20 +161,7 @@ class Notes {
   std::size_t read_ = 0;
 };
 
-std::string shown(std::string_view bytes) {
-  std::string out;
-  for (const char c : bytes) {
-    const auto b = static_cast<unsigned char>(c);
-    if (b >= 0x20 && b < 0x7F && b != '\\') {
-      out += c;
-    } else {
-      char hex[5];
-      std::snprintf(hex, sizeof hex, "\\x%02X", b);
-      out += hex;
-    }
-  }
-  return out;
-}
+using zubrik::fuzz::shown;
 
 [[noreturn]] void fail(const std::string& what, const Line& line) {
   std::fprintf(stderr, "pipe answers: %s\nline: [%s]%s\n", what.c_str(), shown(line.bytes).c_str(),

@@ -27,6 +27,7 @@
 #include "core/run_error.h"
 #include "number_reference.h"
 #include "textio/number_reading.h"
+#include "shown_bytes.h"
 
 namespace {
 
@@ -35,20 +36,6 @@ using zubrik::textio::Number;
 using zubrik::textio::Precision;
 using namespace zubrik::fuzz;
 
-std::string shown(std::string_view text) {
-  std::string out;
-  for (const char c : text) {
-    const auto b = static_cast<unsigned char>(c);
-    if (b >= 0x20 && b < 0x7F && b != '\\') {
-      out += c;
-    } else {
-      char hex[5];
-      std::snprintf(hex, sizeof hex, "\\x%02X", b);
-      out += hex;
-    }
-  }
-  return out;
-}
 
 [[noreturn]] void fail(const char* what, std::string_view text, const std::string& detail = {}) {
   std::fprintf(stderr, "record decoder: %s for [%s] %s\n", what, shown(text).c_str(),

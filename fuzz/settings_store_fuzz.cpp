@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "host/posix/settings_file.h"
+#include "shown_bytes.h"
 
 namespace {
 
@@ -223,20 +224,7 @@ std::vector<NamedValue> values_from(FuzzedDataProvider& in) {
   return values;
 }
 
-std::string shown(const std::string& bytes) {
-  std::string out;
-  for (const char c : bytes) {
-    const auto b = static_cast<unsigned char>(c);
-    if (b >= 0x20 && b < 0x7F && b != '\\') {
-      out += c;
-    } else {
-      char hex[5];
-      std::snprintf(hex, sizeof hex, "\\x%02X", b);
-      out += hex;
-    }
-  }
-  return out;
-}
+using zubrik::fuzz::shown;
 
 [[noreturn]] void fail(const char* what, Stand stand, const std::string& detail = "") {
   std::fprintf(stderr, "settings store: %s (what stands: %d) %s\n", what, static_cast<int>(stand),

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "host/posix/terminal_keys.h"
+#include "shown_bytes.h"
 
 namespace {
 
@@ -300,20 +301,7 @@ bool sequence_kind(Kind kind) {
 
 /* ==== reporting ==== */
 
-std::string shown(std::string_view bytes) {
-  std::string out;
-  for (const char c : bytes) {
-    const auto b = static_cast<unsigned char>(c);
-    if (b >= 0x20 && b < 0x7F && b != '\\') {
-      out += c;
-    } else {
-      char hex[5];
-      std::snprintf(hex, sizeof hex, "\\x%02X", b);
-      out += hex;
-    }
-  }
-  return out;
-}
+using zubrik::fuzz::shown;
 
 std::string shown(const std::vector<int>& events) {
   std::string out = "{";
