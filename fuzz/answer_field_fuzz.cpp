@@ -112,7 +112,6 @@ IntegerOutcome reference_integer_answer(std::string_view line) {
   return {false, value};
 }
 
-
 [[noreturn]] void fail(const char* what, std::string_view line) {
   std::fprintf(stderr, "answer field: %s for the line [%s]\n", what, shown(line).c_str());
   std::abort();

@@ -26,8 +26,8 @@
 #include "conversion/mesh_record.h"
 #include "core/run_error.h"
 #include "number_reference.h"
-#include "textio/number_reading.h"
 #include "shown_bytes.h"
+#include "textio/number_reading.h"
 
 namespace {
 
@@ -35,7 +35,6 @@ using zubrik::core::RunError;
 using zubrik::textio::Number;
 using zubrik::textio::Precision;
 using namespace zubrik::fuzz;
-
 
 [[noreturn]] void fail(const char* what, std::string_view text, const std::string& detail = {}) {
   std::fprintf(stderr, "record decoder: %s for [%s] %s\n", what, shown(text).c_str(),
