@@ -5,13 +5,13 @@
 #include <cstdint>
 #include <map>
 
-#include "host/host_files.h"
+#include "host/forwarding_files.h"
 
 namespace zubrik::command_line {
 
-class CountingFiles final : public host::HostFiles {
+class CountingFiles final : public host::ForwardingFiles {
  public:
-  explicit CountingFiles(host::HostFiles& files) : files_(files) {}
+  explicit CountingFiles(host::HostFiles& files) : ForwardingFiles(files) {}
 
   // What the files written through here hold now: a cut back counts as the length it
   // leaves.
@@ -21,20 +21,6 @@ class CountingFiles final : public host::HostFiles {
     return total;
   }
 
-  bool has_drives() const override { return files_.has_drives(); }
-  host::HostResult<host::FileHandle> open_for_reading(std::string_view name) override {
-    return files_.open_for_reading(name);
-  }
-  host::HostResult<host::FileHandle> create_new(std::string_view name) override {
-    return files_.create_new(name);
-  }
-  host::HostResult<std::uint64_t> length(host::FileHandle file) override {
-    return files_.length(file);
-  }
-  host::HostResult<std::size_t> read_at(host::FileHandle file, std::uint64_t offset, char* buffer,
-                                        std::size_t size) override {
-    return files_.read_at(file, offset, buffer, size);
-  }
   host::HostResult<bool> write(host::FileHandle file, std::string_view bytes) override {
     host::HostResult<bool> written = files_.write(file, bytes);
     if (written.ok) written_[file] += bytes.size();
@@ -60,7 +46,6 @@ class CountingFiles final : public host::HostFiles {
   }
 
  private:
-  host::HostFiles& files_;
   std::map<host::FileHandle, std::uint64_t> written_;  // per open file written to
   std::uint64_t closed_bytes_ = 0;                     // of the files closed since
 };

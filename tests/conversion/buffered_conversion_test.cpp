@@ -15,6 +15,7 @@
 #include "conversion/conversion_run.h"
 #include "core/run_error.h"
 #include "core/run_position.h"
+#include "host/forwarding_files.h"
 #include "support/memory_files.h"
 #include "support/script_window.h"
 #include "textio/channel_table.h"
@@ -51,43 +52,23 @@ struct Request {
   std::uint16_t step;
 };
 
-class RecordingFiles final : public host::HostFiles {
+class RecordingFiles final : public host::ForwardingFiles {
  public:
   RecordingFiles(MemoryFiles& files, const core::RunPosition& position)
-      : files_(files), position_(position) {}
-  bool has_drives() const override { return false; }
-  host::HostResult<host::FileHandle> open_for_reading(std::string_view name) override {
-    return files_.open_for_reading(name);
-  }
+      : ForwardingFiles(files), position_(position) {}
   host::HostResult<host::FileHandle> create_new(std::string_view name) override {
     const host::HostResult<host::FileHandle> created = files_.create_new(name);
     if (created.ok) names_[created.value] = std::string(name);
     return created;
   }
-  host::HostResult<std::uint64_t> length(host::FileHandle file) override {
-    return files_.length(file);
-  }
-  host::HostResult<std::size_t> read_at(host::FileHandle file, std::uint64_t offset, char* buffer,
-                                        std::size_t size) override {
-    return files_.read_at(file, offset, buffer, size);
-  }
   host::HostResult<bool> write(host::FileHandle file, std::string_view bytes) override {
     requests[names_[file]].push_back({bytes.size(), position_.step});
     return files_.write(file, bytes);
   }
-  host::HostResult<std::size_t> append_part(host::FileHandle file,
-                                            std::string_view bytes) override {
-    return files_.append_part(file, bytes);
-  }
-  host::HostResult<bool> cut_back(host::FileHandle file, std::uint64_t length) override {
-    return files_.cut_back(file, length);
-  }
-  void close(host::FileHandle file) override { files_.close(file); }
 
   std::map<std::string, std::vector<Request>> requests;
 
  private:
-  MemoryFiles& files_;
   const core::RunPosition& position_;
   std::map<host::FileHandle, std::string> names_;
 };

@@ -1,0 +1,41 @@
+// A file system that hands every request on to another. The file systems that watch what
+// passes through (a conversion's byte count, a test's record of write requests) derive
+// from it and take over only the requests they watch.
+#pragma once
+
+#include "host/host_files.h"
+
+namespace zubrik::host {
+
+class ForwardingFiles : public HostFiles {
+ public:
+  explicit ForwardingFiles(HostFiles& files) : files_(files) {}
+
+  bool has_drives() const override { return files_.has_drives(); }
+  HostResult<FileHandle> open_for_reading(std::string_view name) override {
+    return files_.open_for_reading(name);
+  }
+  HostResult<FileHandle> create_new(std::string_view name) override {
+    return files_.create_new(name);
+  }
+  HostResult<std::uint64_t> length(FileHandle file) override { return files_.length(file); }
+  HostResult<std::size_t> read_at(FileHandle file, std::uint64_t offset, char* buffer,
+                                  std::size_t size) override {
+    return files_.read_at(file, offset, buffer, size);
+  }
+  HostResult<bool> write(FileHandle file, std::string_view bytes) override {
+    return files_.write(file, bytes);
+  }
+  HostResult<std::size_t> append_part(FileHandle file, std::string_view bytes) override {
+    return files_.append_part(file, bytes);
+  }
+  HostResult<bool> cut_back(FileHandle file, std::uint64_t length) override {
+    return files_.cut_back(file, length);
+  }
+  void close(FileHandle file) override { files_.close(file); }
+
+ protected:
+  HostFiles& files_;
+};
+
+}  // namespace zubrik::host
