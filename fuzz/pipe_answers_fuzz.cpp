@@ -19,7 +19,6 @@
 // the same key codes and notes as byte by byte.
 #include <fcntl.h>
 #include <fuzzer/FuzzedDataProvider.h>
-#include <iconv.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -41,6 +40,7 @@
 #include "host/posix/answer_decoder.h"
 #include "host/posix/code_page.h"
 #include "host/posix/pipe_window.h"
+#include "reference_cp932.h"
 #include "shown_bytes.h"
 
 namespace {
@@ -78,22 +78,6 @@ std::size_t utf8_length(std::string_view text, std::size_t at) {
   return 0;
 }
 
-std::optional<std::string> cp932_of(std::string_view character) {
-  static const iconv_t to_cp932 = iconv_open("CP932", "UTF-8");
-  if (to_cp932 == reinterpret_cast<iconv_t>(-1)) std::abort();
-  iconv(to_cp932, nullptr, nullptr, nullptr, nullptr);
-  char out[16];
-  char* in = const_cast<char*>(character.data());
-  std::size_t in_left = character.size();
-  char* target = out;
-  std::size_t out_left = sizeof out;
-  if (iconv(to_cp932, &in, &in_left, &target, &out_left) == static_cast<std::size_t>(-1) ||
-      target == out) {
-    return std::nullopt;
-  }
-  return std::string(out, target);
-}
-
 struct Line {
   std::string bytes;
   bool ended = false;                // by CR, LF or CR LF
@@ -118,7 +102,9 @@ std::vector<Line> lines_of(std::string_view input) {
     for (std::size_t at = 0; at < line.bytes.size() && whole;) {
       const std::size_t length = utf8_length(line.bytes, at);
       const std::optional<std::string> character =
-          length == 0 ? std::nullopt : cp932_of(std::string_view(line.bytes).substr(at, length));
+          length == 0
+              ? std::nullopt
+              : zubrik::fuzz::reference_cp932(std::string_view(line.bytes).substr(at, length));
       if (!character) whole = false;
       if (character) cp932 += *character;
       at += length;

@@ -17,7 +17,6 @@
 //   - the whole list, fed in pieces cut anywhere (the pauses respected), gives exactly
 //     the keys' outcomes one after the other, and leaves no sequence open.
 #include <fuzzer/FuzzedDataProvider.h>
-#include <iconv.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -29,6 +28,7 @@
 #include <vector>
 
 #include "host/posix/terminal_keys.h"
+#include "reference_cp932.h"
 #include "shown_bytes.h"
 
 namespace {
@@ -229,20 +229,10 @@ std::string utf8(char32_t c) {
 
 // The character's CP932 bytes by iconv directly, or a refusal.
 std::vector<int> cp932_of(const std::string& character) {
-  static const iconv_t to_cp932 = iconv_open("CP932", "UTF-8");
-  if (to_cp932 == reinterpret_cast<iconv_t>(-1)) std::abort();
-  iconv(to_cp932, nullptr, nullptr, nullptr, nullptr);
-  char out[16];
-  char* in = const_cast<char*>(character.data());
-  std::size_t in_left = character.size();
-  char* target = out;
-  std::size_t out_left = sizeof out;
-  if (iconv(to_cp932, &in, &in_left, &target, &out_left) == static_cast<std::size_t>(-1) ||
-      out_left == sizeof out) {
-    return {kRefused};
-  }
+  const std::optional<std::string> bytes = zubrik::fuzz::reference_cp932(character);
+  if (!bytes) return {kRefused};
   std::vector<int> events;
-  for (char* c = out; c < target; ++c) events.push_back(static_cast<std::uint8_t>(*c));
+  for (const char c : *bytes) events.push_back(static_cast<std::uint8_t>(c));
   return events;
 }
 
