@@ -17,6 +17,7 @@
 #include "core/run_position.h"
 #include "host/host_window.h"
 #include "host/posix/posix_files.h"
+#include "program/console_front_end.h"
 #include "textio/channel_table.h"
 
 namespace {
@@ -80,7 +81,8 @@ void BM_ConversionRunIntoFiles(benchmark::State& state) {
     console::TextConsole console(window);
     textio::ChannelTable channels(files, buffering);
     core::RunPosition position;
-    conversion::RunContext context{console, channels, position};
+    program::ConsoleFrontEnd front_end(console);
+    conversion::RunContext context{front_end, channels, position};
     try {
       conversion::conversion_run(context);
     } catch (const core::RunError& error) {

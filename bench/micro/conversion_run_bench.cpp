@@ -16,6 +16,7 @@
 #include "console/text_console.h"
 #include "conversion/conversion_run.h"
 #include "core/run_position.h"
+#include "program/console_front_end.h"
 #include "textio/channel_table.h"
 
 namespace {
@@ -75,7 +76,8 @@ void BM_ConversionRunOneMesh(benchmark::State& state) {
     console::TextConsole console(window);
     textio::ChannelTable channels(files);
     core::RunPosition position;
-    conversion::RunContext context{console, channels, position};
+    program::ConsoleFrontEnd front_end(console);
+    conversion::RunContext context{front_end, channels, position};
     conversion::conversion_run(context);
     channels.close_all();
     items = files.write_calls;

@@ -4,17 +4,15 @@
 #include <string>
 #include <vector>
 
-#include "command_line/answering_window.h"
 #include "command_line/counting_files.h"
 #include "command_line/error_meanings.h"
+#include "command_line/given_answers.h"
 #include "command_line/item_count_scan.h"
-#include "console/line_entry.h"
-#include "console/text_console.h"
 #include "conversion/conversion_run.h"
-#include "core/key_codes.h"
 #include "core/run_error.h"
 #include "core/run_position.h"
 #include "program/message_text.h"
+#include "program/run_driver.h"
 #include "textio/channel_table.h"
 
 namespace zubrik::command_line {
@@ -22,30 +20,6 @@ namespace {
 
 constexpr std::string_view kInputExtension = ".txt";
 constexpr std::array<std::string_view, 4> kOutputEndings{".mif", ".mid", "_2.mif", "_2.mid"};
-constexpr char kQuote = '"';
-
-// The base name typed between double quotes, so that a comma or a colon in it stays part
-// of the name (an answer of its own outside quotes).
-std::string quoted_answer(std::string_view base_name) {
-  return std::string(1, kQuote) + std::string(base_name) + kQuote;
-}
-
-// Why the console could not be given this base name as its first answer, if it cannot: a
-// double quote would end the quoted answer, a byte below 32 is an editing key, and the
-// line entry holds 255 bytes.
-std::optional<std::string> answer_problem(std::string_view base_name) {
-  for (const char byte : base_name) {
-    if (byte == kQuote) return "a base name with a double quote cannot be the console's answer";
-    if (static_cast<std::uint8_t>(byte) < core::kFirstCharacterCode) {
-      return "a base name with a control character cannot be the console's answer";
-    }
-  }
-  if (quoted_answer(base_name).size() > console::kLongestEntry) {
-    return "the base name is longer than the console's answer (" +
-           std::to_string(console::kLongestEntry - 2) + " bytes)";
-  }
-  return std::nullopt;
-}
 
 std::string_view kind_text(host::NameKind kind) {
   switch (kind) {
@@ -65,105 +39,11 @@ class ProgressRelay final : public conversion::RunProgress {
   ProgressSink& sink_;
 };
 
-class FileConversion {
+// The failure lines of one file, in the locale's character set.
+class FailureLines {
  public:
-  FileConversion(std::string_view file, const Options& options, host::Host& host,
-                 host::HostCommandLine& command_line, ProgressSink& progress,
-                 const std::atomic<bool>& stop)
-      : file_(file),
-        options_(options),
-        host_(host),
-        command_line_(command_line),
-        sink_(progress),
-        stop_(stop) {}
-
-  FileOutcome perform() {
-    const std::optional<std::string> input = command_line_.program_text(file_);
-    if (!input) return refused("the name has no form in the Japanese code page (CP932)");
-    base_name_ = input->substr(0, input->size() - kInputExtension.size());
-    if (const std::optional<std::string> problem = answer_problem(base_name_)) {
-      return refused(*problem);
-    }
-
-    const ItemCountScan scan = scan_item_count(host_.files, *input, item_count_request());
-    if (scan.failure) return run_error(scan.failure->error, scan.failure->step);
-    if (!scan.finding.items) return refused(scan.finding.refusal);
-    if (options_.replace) {
-      if (std::optional<FileOutcome> refusal = remove_earlier_outputs()) return *refusal;
-    }
-    FileOutcome outcome = run(*scan.finding.items);
-    if (outcome.result == FileResult::converted && !scan.finding.note.empty()) {
-      outcome.failure_line =
-          file_ + ": converted although " + command_line_.locale_text(scan.finding.note);
-    }
-    return outcome;
-  }
-
- private:
-  conversion::ItemCountRequest item_count_request() const {
-    return {options_.items, options_.trust_items, options_.allow_short};
-  }
-
-  // Every output name is looked at before any is removed: one that is not a regular
-  // file fails the file with nothing touched.
-  std::optional<FileOutcome> remove_earlier_outputs() {
-    std::vector<std::string> existing;
-    for (const std::string_view ending : kOutputEndings) {
-      const std::string name = base_name_ + std::string(ending);
-      const host::NameKind kind = command_line_.name_kind(name);
-      if (kind == host::NameKind::absent) continue;
-      if (kind != host::NameKind::regular_file) {
-        return refused(command_line_.locale_text(name) + " is " + std::string(kind_text(kind)) +
-                       "; --replace removes only regular files, so nothing was touched");
-      }
-      existing.push_back(name);
-    }
-    for (const std::string& name : existing) {
-      if (!command_line_.remove_regular_file(name).ok) {
-        return refused("--replace could not remove " + command_line_.locale_text(name));
-      }
-    }
-    return std::nullopt;
-  }
-
-  FileOutcome run(int items) {
-    CountingFiles files(host_.files);
-    AnsweringWindow window({quoted_answer(base_name_), std::to_string(items)}, stop_);
-    console::TextConsole console(window);
-    textio::ChannelTable channels(files, options_.unbuffered ? textio::OutputBuffering::per_item
-                                                             : textio::OutputBuffering::buffered);
-    core::RunPosition position;
-    ProgressRelay progress(sink_);
-    conversion::RunContext context{console, channels, position, &progress};
-
-    FileOutcome outcome;
-    outcome.result = FileResult::converted;
-    host_.process.reset_floating_point();
-    try {
-      conversion::conversion_run(context);
-    } catch (const core::RunError& error) {
-      outcome = run_error(error, core::reported_step(error, position));
-    } catch (const core::BreakRequested&) {
-      outcome = stopped(position.step);
-    } catch (const core::WindowClosed&) {
-      outcome = window.answer_refused()
-                    ? refused("the console asked again for an answer (base name or item count)")
-                    : stopped(position.step);
-    }
-    // The run end: the window, then every channel in ascending order.
-    window.close();
-    channels.close_all();
-    const std::optional<core::RunError>& refused = channels.refused_at_close();
-    if (refused && outcome.result == FileResult::converted) {
-      outcome = run_error(*refused, core::reported_step(*refused, position));
-    }
-
-    outcome.records = progress.records;
-    outcome.cells = progress.cells;
-    outcome.bytes_written = files.bytes_written();
-    sink_.records_done(progress.records);
-    return outcome;
-  }
+  FailureLines(std::string_view file, host::Host& host, host::HostCommandLine& command_line)
+      : file_(file), host_(host), command_line_(command_line) {}
 
   FileOutcome refused(const std::string& reason) const {
     FileOutcome outcome;
@@ -195,12 +75,127 @@ class FileConversion {
     return outcome;
   }
 
+  const std::string& file() const { return file_; }
+
+ private:
   std::string file_;
+  host::Host& host_;
+  host::HostCommandLine& command_line_;
+};
+
+// How a file's conversion ended, as its outcome: converted unless the run says otherwise;
+// an output that refused its held-back bytes at the close fails a run that had completed.
+class OutcomeOfRun final : public program::RunEnding {
+ public:
+  OutcomeOfRun(const FailureLines& lines, const core::RunPosition& position)
+      : lines_(lines), position_(position) {
+    outcome.result = FileResult::converted;
+  }
+
+  void run_error(const core::RunError& error) override {
+    outcome = lines_.run_error(error, core::reported_step(error, position_));
+  }
+  void break_taken() override { outcome = lines_.stopped(position_.step); }
+  void window_closed() override { outcome = lines_.stopped(position_.step); }
+  void refused_at_close(const core::RunError& error) override {
+    if (outcome.result == FileResult::converted) run_error(error);
+  }
+
+  FileOutcome outcome;
+
+ private:
+  const FailureLines& lines_;
+  const core::RunPosition& position_;
+};
+
+class FileConversion {
+ public:
+  FileConversion(std::string_view file, const Options& options, host::Host& host,
+                 host::HostCommandLine& command_line, ProgressSink& progress,
+                 const std::atomic<bool>& stop)
+      : options_(options),
+        host_(host),
+        command_line_(command_line),
+        sink_(progress),
+        stop_(stop),
+        lines_(file, host, command_line) {}
+
+  FileOutcome perform() {
+    const std::optional<std::string> input = command_line_.program_text(lines_.file());
+    if (!input) return lines_.refused("the name has no form in the Japanese code page (CP932)");
+    base_name_ = input->substr(0, input->size() - kInputExtension.size());
+
+    const ItemCountScan scan = scan_item_count(host_.files, *input, item_count_request());
+    if (scan.failure) return lines_.run_error(scan.failure->error, scan.failure->step);
+    if (!scan.finding.items) return lines_.refused(scan.finding.refusal);
+    if (options_.replace) {
+      if (std::optional<FileOutcome> refusal = remove_earlier_outputs()) return *refusal;
+    }
+    FileOutcome outcome = run(static_cast<std::int16_t>(*scan.finding.items));
+    if (outcome.result == FileResult::converted && !scan.finding.note.empty()) {
+      outcome.failure_line =
+          lines_.file() + ": converted although " + command_line_.locale_text(scan.finding.note);
+    }
+    return outcome;
+  }
+
+ private:
+  conversion::ItemCountRequest item_count_request() const {
+    return {options_.items, options_.trust_items, options_.allow_short};
+  }
+
+  // Every output name is looked at before any is removed: one that is not a regular
+  // file fails the file with nothing touched.
+  std::optional<FileOutcome> remove_earlier_outputs() {
+    std::vector<std::string> existing;
+    for (const std::string_view ending : kOutputEndings) {
+      const std::string name = base_name_ + std::string(ending);
+      const host::NameKind kind = command_line_.name_kind(name);
+      if (kind == host::NameKind::absent) continue;
+      if (kind != host::NameKind::regular_file) {
+        return lines_.refused(command_line_.locale_text(name) + " is " +
+                              std::string(kind_text(kind)) +
+                              "; --replace removes only regular files, so nothing was touched");
+      }
+      existing.push_back(name);
+    }
+    for (const std::string& name : existing) {
+      if (!command_line_.remove_regular_file(name).ok) {
+        return lines_.refused("--replace could not remove " + command_line_.locale_text(name));
+      }
+    }
+    return std::nullopt;
+  }
+
+  // The conversion run with the base name and count as its answers, the channels
+  // buffered unless --unbuffered.
+  FileOutcome run(std::int16_t items) {
+    CountingFiles files(host_.files);
+    GivenAnswers answers(base_name_, items, stop_);
+    textio::ChannelTable channels(files, options_.unbuffered ? textio::OutputBuffering::per_item
+                                                             : textio::OutputBuffering::buffered);
+    core::RunPosition position;
+    ProgressRelay progress(sink_);
+    conversion::RunContext context{answers, channels, position, &progress};
+    OutcomeOfRun ending(lines_, position);
+
+    host_.process.reset_floating_point();
+    program::drive_conversion(context, ending);
+
+    FileOutcome& outcome = ending.outcome;
+    outcome.records = progress.records;
+    outcome.cells = progress.cells;
+    outcome.bytes_written = files.bytes_written();
+    sink_.records_done(progress.records);
+    return outcome;
+  }
+
   const Options& options_;
   host::Host& host_;
   host::HostCommandLine& command_line_;
   ProgressSink& sink_;
   const std::atomic<bool>& stop_;
+  FailureLines lines_;
   std::string base_name_;
 };
 

@@ -1,14 +1,13 @@
 // Converting one FILE.txt of the command line, in the calling process:
 //
-//   1  the base name: FILE less ".txt" (its folder part kept), in CP932, as the console's
-//      first answer would give it
+//   1  the base name: FILE less ".txt" (its folder part kept), in CP932
 //   2  the item count: the file read once, before any output is created
 //      (item_count_scan.h); a refusal fails the file with its reason
 //   3  with --replace, the four output names: regular files removed, anything else fails
 //      the file before anything is touched
-//   4  the console's conversion run with those answers, in a console without a window
-//      (answering_window.h), the channels buffered unless --unbuffered; whichever way it
-//      ends, it ends through the run end (window closed, every channel closed)
+//   4  the conversion run, given the base name and the count as its answers
+//      (given_answers.h), the channels buffered unless --unbuffered, driven by the run
+//      driver: whichever way it ends, it ends through the run end (every channel closed)
 //
 // A run-time error becomes the outcome's error number and step. Nothing is written to
 // the settings store: the command line's errors go to standard error and the exit status.

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "core/run_position.h"
+#include "program/run_driver.h"
 #include "textio/channel_table.h"
 
 namespace zubrik::command_line {
@@ -13,31 +15,53 @@ constexpr std::uint16_t kOpenStep = 15;
 constexpr std::uint16_t kHeaderStep = 16;
 constexpr std::uint16_t kRecordStep = 51;
 
+// A reading that fails ends with the error and the step of the conversion that would
+// meet it. Nothing here passes a step end, so there is no break to take.
+class ScanEnding final : public program::RunEnding {
+ public:
+  explicit ScanEnding(const core::RunPosition& position) : position_(position) {}
+  void run_error(const core::RunError& error) override {
+    failure = ScanError{error, core::reported_step(error, position_)};
+  }
+  void break_taken() override {}
+
+  std::optional<ScanError> failure;
+
+ private:
+  const core::RunPosition& position_;
+};
+
+// The header line and the length of every record, each read at the step of the
+// conversion that reads it.
+conversion::ItemCountFinding read_the_file(textio::ChannelTable& channels,
+                                           core::RunPosition& position, std::string_view name,
+                                           const conversion::ItemCountRequest& request) {
+  position.step = kOpenStep;
+  channels.open(kMeshFile, name, textio::ChannelMode::input);
+  position.step = kHeaderStep;
+  std::string line;
+  channels.read_line(kMeshFile, line);
+  const std::optional<conversion::UnifiedHeader> header = conversion::read_unified_header(line);
+  position.step = kRecordStep;
+  conversion::RecordLengths records;
+  for (std::int64_t line_number = 2; !channels.at_end(kMeshFile); ++line_number) {
+    channels.read_line(kMeshFile, line);
+    records.add(line_number, line.size());
+  }
+  return conversion::find_item_count(header, records, request);
+}
+
 }  // namespace
 
 ItemCountScan scan_item_count(host::HostFiles& files, std::string_view name,
                               const conversion::ItemCountRequest& request) {
   ItemCountScan scan;
   textio::ChannelTable channels(files);
-  std::uint16_t step = kOpenStep;
-  try {
-    channels.open(kMeshFile, name, textio::ChannelMode::input);
-    step = kHeaderStep;
-    std::string line;
-    channels.read_line(kMeshFile, line);
-    const std::optional<conversion::UnifiedHeader> header = conversion::read_unified_header(line);
-    step = kRecordStep;
-    conversion::RecordLengths records;
-    for (std::int64_t line_number = 2; !channels.at_end(kMeshFile); ++line_number) {
-      channels.read_line(kMeshFile, line);
-      records.add(line_number, line.size());
-    }
-    channels.close_all();
-    scan.finding = conversion::find_item_count(header, records, request);
-  } catch (const core::RunError& error) {
-    channels.close_all();
-    scan.failure = ScanError{error, step};
-  }
+  core::RunPosition position;
+  ScanEnding ending(position);
+  program::drive_run([&] { scan.finding = read_the_file(channels, position, name, request); },
+                     channels, ending);
+  scan.failure = ending.failure;
   return scan;
 }
 

@@ -6,7 +6,6 @@
 
 namespace zubrik::console {
 
-using core::BreakRequested;
 using core::WindowClosed;
 
 void TextConsole::show_line(std::string_view text) {
@@ -19,7 +18,7 @@ void TextConsole::show_line(std::string_view text) {
 // pair with whatever key comes next, an Enter included.
 void TextConsole::key_code(std::uint8_t code) {
   // The break key at once, even when the queue is full.
-  if (code == core::code_of(core::KeyCode::ctrl_c)) break_flagged_ = true;
+  if (code == core::code_of(core::KeyCode::ctrl_c)) step_ends_.flag_break();
   if (held_lead_byte_) {
     const std::uint8_t lead = *held_lead_byte_;
     held_lead_byte_.reset();
@@ -38,14 +37,9 @@ void TextConsole::key_code(std::uint8_t code) {
   if (!keys_.push(code)) window_.beep();
 }
 
-void TextConsole::message_check() {
+void TextConsole::check_messages() {
   window_.handle_messages(*this, false);
   if (window_gone_) throw WindowClosed{};
-}
-
-void TextConsole::act_on_break() {
-  break_flagged_ = false;
-  throw BreakRequested{};
 }
 
 void TextConsole::wait_for_messages() {

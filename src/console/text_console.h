@@ -1,6 +1,6 @@
-// The text console as the run sees it: text written on the text screen, key codes taken
-// from the key queue while an answer or a key is awaited, and the step end that the run
-// passes after every step (message checks, breaks, the window closed).
+// The text console: text written on the text screen, key codes taken from the key queue
+// while an answer or a key is awaited, and the step ends that a run passes after every
+// step (message checks that handle the window's messages, breaks, the window closed).
 #pragma once
 
 #include <cstdint>
@@ -9,13 +9,15 @@
 
 #include "console/key_queue.h"
 #include "console/text_screen.h"
+#include "core/step_ends.h"
 #include "host/host_window.h"
 
 namespace zubrik::console {
 
-class TextConsole final : private host::WindowEvents {
+class TextConsole final : private host::WindowEvents, private core::StepEnds::MessageCheck {
  public:
-  explicit TextConsole(host::HostWindow& window) : window_(window), screen_(window) {}
+  explicit TextConsole(host::HostWindow& window)
+      : window_(window), screen_(window), step_ends_(*this) {}
   TextConsole(const TextConsole&) = delete;
   TextConsole& operator=(const TextConsole&) = delete;
 
@@ -41,24 +43,14 @@ class TextConsole final : private host::WindowEvents {
   bool window_exists() const { return !window_gone_; }
   void beep() { window_.beep(); }
 
-  // Passed by the run after every step: a message check at the first step end and then
-  // at every 11th, and a pending break acted on at every one. Throws WindowClosed when the
-  // check finds the window closed, BreakRequested for a break.
-  void step_end() {
-    if (steps_until_message_check_ == 0) {
-      steps_until_message_check_ = kStepEndsBetweenChecks;
-      message_check();
-    } else {
-      --steps_until_message_check_;
-    }
-    if (break_flagged_) act_on_break();
-  }
+  // The step ends of a run on this console: a message check at the first step end and
+  // then at every 11th, and a pending break acted on at every one. Throws WindowClosed
+  // when the check finds the window closed, BreakRequested for a break.
+  core::StepEnds& step_ends() { return step_ends_; }
+  void step_end() { step_ends_.pass(); }
 
  private:
-  static constexpr int kStepEndsBetweenChecks = 10;
-
-  void message_check();
-  [[noreturn]] void act_on_break();
+  void check_messages() override;
   void wait_for_messages();
 
   // What the window delivers.
@@ -69,8 +61,7 @@ class TextConsole final : private host::WindowEvents {
   host::HostWindow& window_;
   TextScreen screen_;
   KeyQueue keys_;
-  int steps_until_message_check_ = 0;
-  bool break_flagged_ = false;
+  core::StepEnds step_ends_;
   bool window_gone_ = false;
   bool double_clicked_ = false;
   std::optional<std::uint8_t> held_lead_byte_;  // until its trail byte arrives

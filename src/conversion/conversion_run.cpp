@@ -5,7 +5,6 @@
 #include <string>
 #include <string_view>
 
-#include "console/question.h"
 #include "conversion/bounded_byte_string.h"
 #include "conversion/extended_arithmetic.h"
 #include "conversion/layer_writer.h"
@@ -79,7 +78,8 @@ std::int16_t next_index(std::int16_t index) {
 class ConversionRun {
  public:
   explicit ConversionRun(RunContext& context)
-      : console_(context.console),
+      : front_end_(context.front_end),
+        step_ends_(context.front_end.step_ends()),
         channels_(context.channels),
         position_(context.position),
         progress_(context.progress),
@@ -103,7 +103,7 @@ class ConversionRun {
   void step(std::uint16_t number, Body&& body) {
     position_.step = number;
     body();
-    console_.step_end();
+    step_ends_.pass();
   }
   void pass_step(std::uint16_t number) {
     step(number, [] {});
@@ -112,12 +112,12 @@ class ConversionRun {
   // The run makes itself the current module and passes one step end before step 4.
   void become_current_module() {
     position_.module_name = texts::kModuleName;
-    console_.step_end();
+    step_ends_.pass();
   }
 
   void ask_questions() {
-    step(4, [&] { run_.base_name = console::ask_text(console_, texts::kBaseNamePrompt); });
-    step(5, [&] { run_.item_count = console::ask_integer(console_, texts::kItemCountPrompt); });
+    step(4, [&] { run_.base_name = front_end_.base_name(); });
+    step(5, [&] { run_.item_count = front_end_.item_count(); });
   }
 
   void derive_constants() {
@@ -135,13 +135,13 @@ class ConversionRun {
   }
 
   void open_mesh_file() {
-    step(14, [&] { console_.show_line(run_.base_name + std::string(texts::kOpeningInput)); });
+    step(14, [&] { front_end_.show_progress_line(run_.base_name + std::string(texts::kOpeningInput)); });
     step(15, [&] { channels_.open(kMeshFile, run_.base_name + ".txt", ChannelMode::input); });
     step(16, [&] { channels_.read_line(kMeshFile, run_.current_record); });  // the header line
   }
 
   void prepare_area_layer() {
-    step(18, [&] { console_.show_line(run_.base_name + std::string(texts::kPreparingLayers)); });
+    step(18, [&] { front_end_.show_progress_line(run_.base_name + std::string(texts::kPreparingLayers)); });
     step(19, [&] { channels_.open(kAreaMif, run_.base_name + ".mif", ChannelMode::output); });
     step(20, [&] { layer_.version_line(kAreaMif); });
     step(21, [&] { layer_.charset_line(kAreaMif); });
@@ -176,13 +176,13 @@ class ConversionRun {
   }
 
   void convert_records() {
-    step(49, [&] { console_.show_line(texts::kProcessing); });
+    step(49, [&] { front_end_.show_progress_line(texts::kProcessing); });
     // Step 105 jumps back to the end-of-file test itself, past the point where 50 becomes
     // the current step: on later passes the test runs as step 105.
     position_.step = 50;
     for (;;) {
       const bool at_end = channels_.at_end(kMeshFile);
-      console_.step_end();
+      step_ends_.pass();
       if (at_end) return;  // on to step 106
       read_mesh_corner();
       write_mesh_square();
@@ -326,11 +326,12 @@ class ConversionRun {
   }
 
   void close_run() {
-    step(106, [&] { run_.closing_answer = console::ask_text(console_, texts::kClosingPrompt); });
+    step(106, [&] { run_.closing_answer = front_end_.closing_answer(); });
     position_.step = 107;  // the end: the program start performs the run end
   }
 
-  console::TextConsole& console_;
+  RunFrontEnd& front_end_;
+  core::StepEnds& step_ends_;
   textio::ChannelTable& channels_;
   core::RunPosition& position_;
   RunProgress* progress_;

@@ -13,7 +13,7 @@
 
 #include <cstdint>
 
-#include "console/text_console.h"
+#include "conversion/run_front_end.h"
 #include "core/run_position.h"
 #include "textio/channel_table.h"
 
@@ -37,7 +37,7 @@ class RunProgress {
 
 // What the conversion run works with.
 struct RunContext {
-  console::TextConsole& console;
+  RunFrontEnd& front_end;
   textio::ChannelTable& channels;
   core::RunPosition& position;
   RunProgress* progress = nullptr;  // the command line's; none for the console

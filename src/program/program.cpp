@@ -1,10 +1,10 @@
 #include "program/program.h"
 
 #include "core/cp932.h"
-#include "core/error_numbers.h"
 #include "core/program_texts.h"
-#include "core/run_error.h"
+#include "program/console_front_end.h"
 #include "program/error_report.h"
+#include "program/run_driver.h"
 
 namespace zubrik::program {
 
@@ -12,41 +12,21 @@ namespace texts = core::texts;
 
 namespace {
 
-// The report of a run-time error or a break, with its key wait; the window closing
-// meanwhile ends the wait at once.
-template <typename Report>
-void report(Report&& make_report) {
-  try {
-    make_report();
-  } catch (const core::WindowClosed&) {
-  }
-}
+// The console's reports: a run-time error report or a break report on the console, each
+// with its key wait; a window closed ends the run quietly.
+class ConsoleEnding final : public RunEnding {
+ public:
+  ConsoleEnding(ReportContext& reports, host::HostWindow& window)
+      : reports_(reports), window_(window) {}
 
-// Runs the conversion and, when a run-time error or a break ends it, the report with its
-// key wait. Returns when the run is over, whichever way it went; the window closing at a
-// message check or a question ends it quietly, without a report.
-void run_conversion(ConversionEntry conversion, conversion::RunContext& context,
-                    ReportContext& reports) {
-  try {
-    conversion(context);
-  } catch (const core::RunError& error) {
-    if (error.number == core::errors::kBreakInEntry) {
-      report([&] { report_break(reports); });
-    } else {
-      report([&] { report_run_error(reports, error); });
-    }
-  } catch (const core::BreakRequested&) {
-    report([&] { report_break(reports); });
-  } catch (const core::WindowClosed&) {
-  }
-}
+  void run_error(const core::RunError& error) override { report_run_error(reports_, error); }
+  void break_taken() override { report_break(reports_); }
+  void close_window() override { window_.close(); }
 
-// Window first, then the channels in ascending order. Closing a channel cannot raise
-// (a failing write of the end-of-file byte is ignored), so the run end always completes.
-void run_end(host::HostWindow& window, textio::ChannelTable& channels) {
-  window.close();
-  channels.close_all();
-}
+ private:
+  ReportContext& reports_;
+  host::HostWindow& window_;
+};
 
 std::string_view startup_message(host::StartupFailure failure) {
   return failure == host::StartupFailure::window_kind_not_registered ? texts::kCannotOpenWindow
@@ -66,7 +46,7 @@ std::string program_file_name(std::string_view path) {
   return std::string(name);
 }
 
-int program_start(host::Host& host, ConversionEntry conversion) {
+int program_start(host::Host& host) {
   // 1-3: the system's own dialogs off, the program file name, the console window.
   host.process.suppress_system_error_dialogs();
   const std::string title = program_file_name(host.process.program_path());
@@ -78,16 +58,18 @@ int program_start(host::Host& host, ConversionEntry conversion) {
   }
 
   console::TextConsole console(*opening.window);
+  ConsoleFrontEnd front_end(console);
   textio::ChannelTable channels(host.files);
   core::RunPosition position;
-  conversion::RunContext context{console, channels, position};
+  conversion::RunContext context{front_end, channels, position};
   ReportContext reports{console, position, host, caption};
+  ConsoleEnding ending(reports, *opening.window);
 
-  // 4-5: the last-resort fault handler, the floating-point unit's start state, the run.
+  // 4-5: the last-resort fault handler, the floating-point unit's start state, the run
+  // and its run end.
   host.process.install_fault_handler({&position.module_name, &position.step}, title);
   host.process.reset_floating_point();
-  run_conversion(conversion, context, reports);
-  run_end(*opening.window, channels);
+  drive_conversion(context, ending);
 
   // 6.
   host.process.remove_fault_handler();

@@ -16,6 +16,7 @@
 #include "core/run_error.h"
 #include "core/run_position.h"
 #include "host/forwarding_files.h"
+#include "program/console_front_end.h"
 #include "support/memory_files.h"
 #include "support/script_window.h"
 #include "textio/channel_table.h"
@@ -91,7 +92,8 @@ Outcome convert(OutputBuffering buffering, std::optional<std::uint64_t> room,
   testing::ScriptWindow window("M\r15\r\r");
   console::TextConsole console(window);
   textio::ChannelTable channels(recording, buffering);
-  RunContext context{console, channels, position};
+  program::ConsoleFrontEnd front_end(console);
+  RunContext context{front_end, channels, position};
   Outcome outcome;
   try {
     conversion_run(context);

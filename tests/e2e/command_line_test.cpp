@@ -263,6 +263,44 @@ INSTANTIATE_TEST_SUITE_P(
                               {"this layout is not one the program converts"}}),
     [](const auto& info) { return info.param.what; });
 
+// ---- base names as the file system has them ------------------------------------------------
+
+// Names the console could not take as a typed answer (a double quote, a control byte,
+// blanks at either end, a comma) are the file's name to the command line: converted,
+// outputs named from them, byte for byte the console's for the same bytes.
+class NameAsItIs : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(NameAsItIs, ConvertsAndNamesTheOutputsFromIt) {
+  ScratchFolder folder;
+  const std::string sample = file_bytes(sample_file());
+  run_console_on(folder, "mesh", sample, kSampleItemCount);
+  const std::string base = GetParam();
+  write_file_bytes(folder / (base + ".txt"), sample);
+
+  const ProgramResult result = run_command_line(folder, {base + ".txt"});
+  EXPECT_EQ(result.exit_code, 0) << result.standard_error;
+  EXPECT_EQ(result.standard_error, "");
+  expect_same_outputs_as_console(folder, base, "mesh");
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, NameAsItIs,
+                         ::testing::Values("say \"mesh\"", "tab\tand\x01control",
+                                           "  blanks around  ", "comma, and \"quote", "\""),
+                         [](const auto& info) { return "name_" + std::to_string(info.index); });
+
+// A name only the file system refuses fails where the conversion opens it, with the file
+// system's error, and leaves nothing behind.
+TEST(CommandLine, ANameTooLongForTheFileSystemFailsAtTheOpening) {
+  ScratchFolder folder;
+  const std::string name = std::string(300, 'n') + ".txt";
+  const ProgramResult result = run_command_line(folder, {name});
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_TRUE(result.standard_error.starts_with(name + ": error ")) << result.standard_error;
+  EXPECT_NE(result.standard_error.find(" at step 15: "), std::string::npos)
+      << result.standard_error;
+  EXPECT_TRUE(folder.file_names().empty());
+}
+
 // ---- a batch with failures ---------------------------------------------------------------
 
 struct FailureMeaning {

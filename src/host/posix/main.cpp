@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "command_line/command_line.h"
-#include "conversion/conversion_run.h"
 #include "host/posix/message_library.h"
 #include "host/posix/posix_command_line.h"
 #include "host/posix/posix_error_output.h"
@@ -36,5 +35,5 @@ int main(int argc, char** argv) {
     const std::vector<std::string_view> arguments(argv + 1, argv + argc);
     return zubrik::command_line::command_line_start(argv[0], arguments, command_line_host);
   }
-  return zubrik::program::program_start(host, zubrik::conversion::conversion_run);
+  return zubrik::program::program_start(host);
 }

@@ -4,7 +4,6 @@
 // the program is always the console.
 #include <windows.h>
 
-#include "conversion/conversion_run.h"
 #include "host/win32/message_library.h"
 #include "host/win32/registry_settings.h"
 #include "host/win32/win32_files.h"
@@ -24,5 +23,5 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   zubrik::host::win32::Win32Process process(settings);
   zubrik::host::win32::Win32MessageLibrary message_library;
   zubrik::host::Host host{files, process, settings, message_library};
-  return zubrik::program::program_start(host, zubrik::conversion::conversion_run);
+  return zubrik::program::program_start(host);
 }

@@ -1,0 +1,58 @@
+// The end of every step of a run: a message check at the first step end and then at
+// every 11th, and a break flagged meanwhile acted on at every one.
+//
+// The front end that runs the steps gives the message check: the console handles its
+// window's messages there (keys, a close request); the command line looks whether it was
+// asked to stop. The counting is the same for both, and costs the run a decrement and a
+// test a step: only every 11th step end calls out.
+#pragma once
+
+#include "core/run_error.h"
+
+namespace zubrik::core {
+
+class StepEnds {
+ public:
+  class MessageCheck {
+   public:
+    // May flag a break or throw WindowClosed.
+    virtual void check_messages() = 0;
+
+   protected:
+    ~MessageCheck() = default;
+  };
+
+  explicit StepEnds(MessageCheck& check) : check_(check) {}
+  StepEnds(const StepEnds&) = delete;
+  StepEnds& operator=(const StepEnds&) = delete;
+
+  // Throws BreakRequested for a flagged break (clearing the flag), or what the message
+  // check throws.
+  void pass() {
+    if (steps_until_message_check_ == 0) {
+      steps_until_message_check_ = kStepEndsBetweenChecks;
+      check_.check_messages();
+    } else {
+      --steps_until_message_check_;
+    }
+    if (break_flagged_) act_on_break();
+  }
+
+  // A break asked for (Ctrl+C, an interrupt or a stop from outside): acted on at the next
+  // step end.
+  void flag_break() { break_flagged_ = true; }
+
+ private:
+  static constexpr int kStepEndsBetweenChecks = 10;
+
+  [[noreturn]] void act_on_break() {
+    break_flagged_ = false;
+    throw BreakRequested{};
+  }
+
+  MessageCheck& check_;
+  int steps_until_message_check_ = 0;
+  bool break_flagged_ = false;
+};
+
+}  // namespace zubrik::core
