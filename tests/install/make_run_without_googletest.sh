@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # make run in a scratch copy of the source on a machine without GoogleTest (hidden from
 # CMake): configuring succeeds with a one-line note, only the program and its message
-# library (and the two static libraries the program is made of) are built, and the run
+# library (and the static libraries of the layers the program is made of) are built, and the run
 # converts the bundled sample with the answers piped in.
 #   make_run_without_googletest.sh SOURCE SCRATCH
 set -u
@@ -22,7 +22,9 @@ ctest --test-dir build -N | grep -qx "Total Tests: 0" || fail "tests were config
 
 built=$(find build -path build/CMakeFiles -prune -o -path build/run-settings -prune -o \
   -type f \( -name '*.a' -o -name '*.so' -o -perm -u+x \) -print | sort | tr '\n' ' ')
-expected="build/libzubrik_core.a build/libzubrik_host_posix.a build/msglib/libzubrik01msg.so build/zubrik01 "
+expected="build/libzubrik_command_line_front_end.a build/libzubrik_error_core.a \
+build/libzubrik_host_posix.a build/libzubrik_mesh_conversion.a build/libzubrik_program_driver.a \
+build/libzubrik_text_console.a build/libzubrik_text_files.a build/msglib/libzubrik01msg.so build/zubrik01 "
 [ "$built" = "$expected" ] || fail "built: $built; expected: $expected"
 
 grep -q "処理終了 ?" make-run.log || { cat make-run.log; fail "the run did not finish"; }

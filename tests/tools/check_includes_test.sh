@@ -32,7 +32,9 @@ host_includes_console|1|host/posix/terminal_keys.cpp|#include "console/line_entr
 include_without_folder|1|console/question.cpp|#include "question.h"
 folder_without_a_place|1|reports/report.cpp|#include "core/run_error.h"
 host_header_outside_host|1|textio/channel_table.cpp|#include <unistd.h>
-conversion_includes_console|0|conversion/conversion_run.cpp|#include "console/question.h"
+conversion_includes_console|1|conversion/conversion_run.cpp|#include "console/question.h"
+console_includes_conversion|1|console/question.cpp|#include "conversion/run_front_end.h"
+conversion_includes_textio|0|conversion/conversion_run.cpp|#include "textio/channel_table.h"
 program_includes_conversion|0|program/program.h|#include "conversion/conversion_run.h"
 host_includes_core|0|host/posix/terminal_keys.cpp|#include "core/key_codes.h"
 host_header_inside_host|0|host/posix/posix_files.cpp|#include <unistd.h>
