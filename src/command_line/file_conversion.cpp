@@ -8,6 +8,7 @@
 #include "command_line/counting_files.h"
 #include "command_line/error_meanings.h"
 #include "command_line/item_count_scan.h"
+#include "command_line/item_count_words.h"
 #include "console/line_entry.h"
 #include "console/text_console.h"
 #include "conversion/conversion_run.h"
@@ -87,14 +88,14 @@ class FileConversion {
 
     const ItemCountScan scan = scan_item_count(host_.files, *input, item_count_request());
     if (scan.failure) return run_error(scan.failure->error, scan.failure->step);
-    if (!scan.finding.items) return refused(scan.finding.refusal);
+    if (!scan.finding.items) return refused(refusal_text(scan.finding, scan.records));
     if (options_.replace) {
       if (std::optional<FileOutcome> refusal = remove_earlier_outputs()) return *refusal;
     }
     FileOutcome outcome = run(*scan.finding.items);
-    if (outcome.result == FileResult::converted && !scan.finding.note.empty()) {
-      outcome.failure_line =
-          file_ + ": converted although " + command_line_.locale_text(scan.finding.note);
+    const std::string note = note_text(scan.finding);
+    if (outcome.result == FileResult::converted && !note.empty()) {
+      outcome.failure_line = file_ + ": converted although " + command_line_.locale_text(note);
     }
     return outcome;
   }

@@ -27,7 +27,7 @@ ItemCountScan scan_item_count(host::HostFiles& files, std::string_view name,
     channels.read_line(kMeshFile, line);
     const std::optional<conversion::UnifiedHeader> header = conversion::read_unified_header(line);
     step = kRecordStep;
-    conversion::RecordLengths records;
+    conversion::RecordLengths& records = scan.records;
     for (std::int64_t line_number = 2; !channels.at_end(kMeshFile); ++line_number) {
       channels.read_line(kMeshFile, line);
       records.add(line_number, line.size());
