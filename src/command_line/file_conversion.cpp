@@ -8,6 +8,7 @@
 #include "command_line/error_meanings.h"
 #include "command_line/given_answers.h"
 #include "command_line/item_count_scan.h"
+#include "command_line/item_count_words.h"
 #include "conversion/conversion_run.h"
 #include "core/run_error.h"
 #include "core/run_position.h"
@@ -127,14 +128,15 @@ class FileConversion {
 
     const ItemCountScan scan = scan_item_count(host_.files, *input, item_count_request());
     if (scan.failure) return lines_.run_error(scan.failure->error, scan.failure->step);
-    if (!scan.finding.items) return lines_.refused(scan.finding.refusal);
+    if (!scan.finding.items) return lines_.refused(refusal_text(scan.finding, scan.records));
     if (options_.replace) {
       if (std::optional<FileOutcome> refusal = remove_earlier_outputs()) return *refusal;
     }
     FileOutcome outcome = run(static_cast<std::int16_t>(*scan.finding.items));
-    if (outcome.result == FileResult::converted && !scan.finding.note.empty()) {
+    const std::string note = note_text(scan.finding);
+    if (outcome.result == FileResult::converted && !note.empty()) {
       outcome.failure_line =
-          lines_.file() + ": converted although " + command_line_.locale_text(scan.finding.note);
+          lines_.file() + ": converted although " + command_line_.locale_text(note);
     }
     return outcome;
   }

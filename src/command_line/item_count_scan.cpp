@@ -31,11 +31,11 @@ class ScanEnding final : public program::RunEnding {
   const core::RunPosition& position_;
 };
 
-// The header line and the length of every record, each read at the step of the
-// conversion that reads it.
-conversion::ItemCountFinding read_the_file(textio::ChannelTable& channels,
-                                           core::RunPosition& position, std::string_view name,
-                                           const conversion::ItemCountRequest& request) {
+// The header line and the length of every record into the scan, each read at the step of
+// the conversion that reads it, and the count found from them.
+void read_the_file(textio::ChannelTable& channels, core::RunPosition& position,
+                   std::string_view name, const conversion::ItemCountRequest& request,
+                   ItemCountScan& scan) {
   position.step = kOpenStep;
   channels.open(kMeshFile, name, textio::ChannelMode::input);
   position.step = kHeaderStep;
@@ -43,12 +43,11 @@ conversion::ItemCountFinding read_the_file(textio::ChannelTable& channels,
   channels.read_line(kMeshFile, line);
   const std::optional<conversion::UnifiedHeader> header = conversion::read_unified_header(line);
   position.step = kRecordStep;
-  conversion::RecordLengths records;
   for (std::int64_t line_number = 2; !channels.at_end(kMeshFile); ++line_number) {
     channels.read_line(kMeshFile, line);
-    records.add(line_number, line.size());
+    scan.records.add(line_number, line.size());
   }
-  return conversion::find_item_count(header, records, request);
+  scan.finding = conversion::find_item_count(header, scan.records, request);
 }
 
 }  // namespace
@@ -59,8 +58,8 @@ ItemCountScan scan_item_count(host::HostFiles& files, std::string_view name,
   textio::ChannelTable channels(files);
   core::RunPosition position;
   ScanEnding ending(position);
-  program::drive_run([&] { scan.finding = read_the_file(channels, position, name, request); },
-                     channels, ending);
+  program::drive_run([&] { read_the_file(channels, position, name, request, scan); }, channels,
+                     ending);
   scan.failure = ending.failure;
   return scan;
 }

@@ -22,6 +22,8 @@ struct ScanError {
 
 struct ItemCountScan {
   conversion::ItemCountFinding finding;
+  // The lengths the finding was made from, which some refusals list.
+  conversion::RecordLengths records;
   std::optional<ScanError> failure;  // when the file could not be read to its end
 };
 

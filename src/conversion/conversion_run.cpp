@@ -281,9 +281,9 @@ class ConversionRun {
     } while (run_.index <= run_.second_loop_limit);
   }
 
-  // The area field of item i: 7 bytes from position 7i + 12, rounded half-even to 32 bits.
+  // The area field of item i, rounded half-even to 32 bits.
   std::int32_t area_field(std::int16_t item_index) {
-    const std::int32_t position = round_half_away_32(kAreaFieldLength * item_index + 12);
+    const std::int32_t position = round_half_away_32(area_field_position(item_index));
     return round_half_even_32(
         text_to_number(substring(run_.current_record, position, kAreaFieldLength)));
   }

@@ -1,9 +1,15 @@
 #include "conversion/item_count_finder.h"
 
 #include <algorithm>
+#include <limits>
+
+#include "conversion/mesh_record.h"
 
 namespace zubrik::conversion {
 namespace {
+
+// The console takes the item count as a 16-bit integer.
+constexpr std::int64_t kMostItems = std::numeric_limits<std::int16_t>::max();
 
 // A right-aligned number in the byte positions from..to (from 1), blanks before it.
 std::optional<std::int64_t> number_field(std::string_view line, std::size_t from, std::size_t to) {
@@ -19,102 +25,108 @@ std::optional<std::int64_t> number_field(std::string_view line, std::size_t from
   return value;
 }
 
-std::string lines_text(const RecordLengths::Length& length) {
-  std::string text =
-      std::to_string(length.records) + (length.records == 1 ? " record" : " records");
-  const auto shown =
-      static_cast<std::size_t>(std::min<std::int64_t>(length.records, RecordLengths::kLinesKept));
-  text += shown == 1 ? ": line " : ": lines ";
-  for (std::size_t i = 0; i < shown; ++i) {
-    if (i > 0) text += ", ";
-    text += std::to_string(length.first_lines[i]);
-  }
-  if (length.records > static_cast<std::int64_t>(shown)) text += ", ...";
-  return text;
+ItemCountFinding counted(int items) {
+  ItemCountFinding finding;
+  finding.outcome = ItemCountOutcome::counted;
+  finding.items = items;
+  return finding;
 }
 
-// "230 bytes (98 records: lines 2, 3, 4, 5, 7, ...), 237 bytes (2 records: lines 6, 99)",
-// leaving out the length `except` when there is one.
-std::string lengths_text(const RecordLengths& records, std::optional<std::int64_t> except) {
-  std::string text;
-  for (const RecordLengths::Length& length : records.lengths()) {
-    if (except && length.bytes == *except) continue;
-    if (!text.empty()) text += ", ";
-    text += std::to_string(length.bytes) + " bytes (" + lines_text(length) + ")";
-  }
-  if (records.other_lengths() > 0) {
-    text += ", and " + std::to_string(records.other_lengths()) + " records of further lengths";
-  }
-  return text;
+ItemCountFinding refused(ItemCountOutcome outcome) {
+  ItemCountFinding finding;
+  finding.outcome = outcome;
+  return finding;
 }
 
-std::string items_text(int items) {
-  return std::to_string(items) + (items == 1 ? " item" : " items");
+// A refusal by what the file shows at `length`, said by `source`.
+ItemCountFinding refused_at(ItemCountOutcome outcome, CountSource source, std::int64_t length) {
+  ItemCountFinding finding = refused(outcome);
+  finding.source = source;
+  finding.length = length;
+  return finding;
 }
 
-const std::string kLayoutRule = "a record for N items is 7N + 125 bytes";
-
-const std::string kCellsOnlyLayout =
-    "cell codes from byte 21 (line width 120, no area items): this layout is not one the "
-    "program converts";
-
-// What the file says of its item count: a count, or why it says none.
+// What the file says of its item count: a count, where it says it and at which length,
+// or the refusal that says why it says none.
 struct FileSays {
   std::optional<int> items;
-  std::string source;         // "the header's line width 230", "every record (230 bytes)"
-  std::string refusal;        // when there is no count
-  bool says_nothing = false;  // neither a unified header nor a record
+  CountSource source = CountSource::header_line_width;
+  std::int64_t length = 0;
+  ItemCountFinding refusal;  // when there is no count
 };
 
+FileSays says_none(const ItemCountFinding& refusal) {
+  FileSays says;
+  says.refusal = refusal;
+  return says;
+}
+
+bool is_cells_only(std::int64_t length) { return length == kCellsOnlyRecordLength; }
+
 FileSays what_the_header_says(const UnifiedHeader& header, const RecordLengths& records) {
-  const std::string width = std::to_string(header.line_width);
-  if (header.line_width == kCellsOnlyLineWidth) return {std::nullopt, "", kCellsOnlyLayout};
-  const std::optional<int> items = items_for_record_length(header.line_width);
-  if (!items) {
-    return {std::nullopt, "",
-            "the header's line width " + width + " fits no item count (" + kLayoutRule + ")"};
+  constexpr CountSource source = CountSource::header_line_width;
+  const std::int64_t width = header.line_width;
+  if (is_cells_only(width)) {
+    return says_none(refused_at(ItemCountOutcome::cells_only_layout, source, width));
   }
+  const std::optional<int> items = items_for_record_length(width);
+  if (!items) return says_none(refused_at(ItemCountOutcome::length_fits_no_count, source, width));
   const bool all_agree =
       records.lengths().empty() || (records.lengths().size() == 1 && records.other_lengths() == 0 &&
-                                    records.lengths()[0].bytes == header.line_width);
+                                    records.lengths()[0].bytes == width);
   if (!all_agree) {
-    return {std::nullopt, "",
-            "the header's line width is " + width + " (" + items_text(*items) +
-                "), but the file holds records of " + lengths_text(records, header.line_width)};
+    ItemCountFinding refusal = refused_at(ItemCountOutcome::records_against_header, source, width);
+    refusal.file_items = *items;
+    return says_none(refusal);
   }
-  return {items, "the header's line width " + width, ""};
+  return {items, source, width, {}};
 }
 
 FileSays what_the_records_say(const RecordLengths& records) {
-  if (records.records() == 0) {
-    return {std::nullopt, "",
-            "neither a unified-layout header nor a record to find the item count from; give "
-            "--items N",
-            true};
-  }
+  constexpr CountSource source = CountSource::every_record;
+  if (records.records() == 0) return says_none(refused(ItemCountOutcome::nothing_to_count_from));
   if (records.lengths().size() > 1 || records.other_lengths() > 0) {
-    return {std::nullopt, "",
-            "records of different lengths (" + kLayoutRule +
-                "): " + lengths_text(records, std::nullopt)};
+    return says_none(refused(ItemCountOutcome::records_of_different_lengths));
   }
   const std::int64_t bytes = records.lengths()[0].bytes;
-  if (bytes == kCellsOnlyLineWidth) return {std::nullopt, "", kCellsOnlyLayout};
-  const std::optional<int> items = items_for_record_length(bytes);
-  if (!items) {
-    return {
-        std::nullopt, "",
-        "records of " + std::to_string(bytes) + " bytes fit no item count (" + kLayoutRule + ")"};
+  if (is_cells_only(bytes)) {
+    return says_none(refused_at(ItemCountOutcome::cells_only_layout, source, bytes));
   }
-  return {items, "every record (" + std::to_string(bytes) + " bytes)", ""};
+  const std::optional<int> items = items_for_record_length(bytes);
+  if (!items) return says_none(refused_at(ItemCountOutcome::length_fits_no_count, source, bytes));
+  return {items, source, bytes, {}};
+}
+
+// The count by the file and the given count, the line count aside.
+ItemCountFinding decide(const std::optional<UnifiedHeader>& header, const RecordLengths& records,
+                        const ItemCountRequest& request) {
+  if (request.given && request.trust_given) return counted(*request.given);
+  const FileSays says =
+      header ? what_the_header_says(*header, records) : what_the_records_say(records);
+  if (!request.given) return says.items ? counted(*says.items) : says.refusal;
+  const int given = *request.given;
+  if (says.items) {
+    if (*says.items == given) return counted(given);
+    ItemCountFinding refusal =
+        refused_at(ItemCountOutcome::given_against_the_file, says.source, says.length);
+    refusal.file_items = *says.items;
+    refusal.given = given;
+    return refusal;
+  }
+  // A file that says nothing leaves the given count unchecked.
+  if (says.refusal.outcome == ItemCountOutcome::nothing_to_count_from) return counted(given);
+  ItemCountFinding refusal = says.refusal;
+  refusal.given = given;  // which could be trusted over the file's layout
+  return refusal;
 }
 
 }  // namespace
 
 std::optional<int> items_for_record_length(std::int64_t length) {
-  const std::int64_t beside = length - kRecordBytesBesideItems;
-  if (beside < kBytesPerItem || beside % kBytesPerItem != 0) return std::nullopt;
-  const std::int64_t items = beside / kBytesPerItem;
-  if (items > 32767) return std::nullopt;
+  const std::int64_t area_bytes = length - record_length(0);
+  if (area_bytes < kAreaFieldLength || area_bytes % kAreaFieldLength != 0) return std::nullopt;
+  const std::int64_t items = area_bytes / kAreaFieldLength;
+  if (items > kMostItems) return std::nullopt;
   return static_cast<int>(items);
 }
 
@@ -148,40 +160,20 @@ void RecordLengths::add(std::int64_t line, std::size_t bytes) {
 
 ItemCountFinding find_item_count(const std::optional<UnifiedHeader>& header,
                                  const RecordLengths& records, const ItemCountRequest& request) {
-  ItemCountFinding finding;
-  if (header && header->line_count != records.records() + 1) {
-    const std::string lines = "the header says " + std::to_string(header->line_count) +
-                              " lines, the file holds " + std::to_string(records.records() + 1);
-    if (!request.allow_short) {
-      finding.refusal = lines + " (a truncated download?); --allow-short converts what is there";
-      return finding;
-    }
-    finding.note = lines;
+  const std::int64_t lines_held = records.records() + 1;
+  const bool lines_differ = header && header->line_count != lines_held;
+  if (lines_differ && !request.allow_short) {
+    ItemCountFinding refusal = refused(ItemCountOutcome::line_count_differs);
+    refusal.header_lines = header->line_count;
+    refusal.lines_held = lines_held;
+    return refusal;
   }
-  if (request.given && request.trust_given) {
-    finding.items = request.given;
-    return finding;
+  ItemCountFinding finding = decide(header, records, request);
+  if (lines_differ && finding.outcome == ItemCountOutcome::counted) {
+    finding.outcome = ItemCountOutcome::counted_although_line_count_differs;
+    finding.header_lines = header->line_count;
+    finding.lines_held = lines_held;
   }
-
-  const FileSays says =
-      header ? what_the_header_says(*header, records) : what_the_records_say(records);
-  if (!request.given) {
-    finding.items = says.items;
-    finding.refusal = says.refusal;
-    return finding;
-  }
-  if (says.items && *says.items != *request.given) {
-    finding.refusal = "--items " + std::to_string(*request.given) + " given, but " + says.source +
-                      " says " + items_text(*says.items) + "; --trust-items converts with " +
-                      std::to_string(*request.given);
-    return finding;
-  }
-  if (!says.items && !says.says_nothing) {
-    finding.refusal = says.refusal + "; --trust-items converts with --items " +
-                      std::to_string(*request.given) + " anyway";
-    return finding;
-  }
-  finding.items = request.given;
   return finding;
 }
 

@@ -1,14 +1,12 @@
 // Finding a mesh file's item count from the file itself, for the command line, where a
 // wrong count must never give layers silently.
 //
-// The published files use the national land information's unified text layout:
+// The published files use the national land information's unified text layout: a header
+// line, then the mesh records (mesh_record.h):
 //
 //   header line   1-3 layer code "H", 4-13 producing agency, 14-23 data code,
 //                 24-25 data kind (4: mesh data), 26-29 year, 30-33 the line width of a
 //                 record in bytes, 34-41 the number of lines, the header line included
-//   mesh record   1-3 "M", 4-5 mesh size, 6-13 mesh code, 14-18 administrative code,
-//                 N area fields of 7 bytes from byte 19, their total in 7 bytes, then
-//                 the 100 cell codes: 7N + 125 bytes in all
 //
 // The count comes from the header's line width when the header has this layout, else
 // from the records' common length; either way every record must have that length.
@@ -17,21 +15,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <string>
 #include <string_view>
 #include <vector>
 
 namespace zubrik::conversion {
 
-inline constexpr int kRecordBytesBesideItems = 125;  // 7N + 125 bytes for N items
-inline constexpr int kBytesPerItem = 7;
-// The later layout with the cell codes from byte 21 and no area items.
-inline constexpr int kCellsOnlyLineWidth = 120;
-
-// The record length for N items, and the item count a record length stands for.
-constexpr std::int64_t record_length_for(int items) {
-  return std::int64_t{kBytesPerItem} * items + kRecordBytesBesideItems;
-}
+// The item count a published record of `length` bytes has, if any.
 std::optional<int> items_for_record_length(std::int64_t length);
 
 // The fields of a unified-layout header line that say something about the records.
@@ -71,17 +60,46 @@ class RecordLengths {
   std::int64_t other_lengths_ = 0;
 };
 
-// What the command line was told about the count.
+// What is known of the count besides the file.
 struct ItemCountRequest {
-  std::optional<int> given;  // --items N
-  bool trust_given = false;  // --trust-items: N even where the file says otherwise
-  bool allow_short = false;  // --allow-short: fewer or more lines than the header says
+  std::optional<int> given;  // a count given for the file
+  bool trust_given = false;  // the given count even where the file says otherwise
+  bool allow_short = false;  // a file whose line count differs from its header's is converted
+};
+
+// Where a file says its item count.
+enum class CountSource {
+  header_line_width,  // the unified header's line width
+  every_record,       // the one length all records have, there being no unified header
+};
+
+// Every way the decision can go, each with the values of the finding that go with it;
+// the others keep their defaults. The first two convert the file, the others refuse it.
+// A refusal by the file's layout carries the count given for the file, if one was: the
+// file converts with that count when it is trusted.
+enum class ItemCountOutcome {
+  counted,                              // items
+  counted_although_line_count_differs,  // items; header_lines against lines_held
+  line_count_differs,                   // header_lines against lines_held
+  cells_only_layout,                    // length (kCellsOnlyRecordLength) by source; given
+  length_fits_no_count,                 // length by source, which is no 7N + 125; given
+  records_against_header,               // length by the header, which says file_items; given
+  records_of_different_lengths,         // (no unified header); given
+  nothing_to_count_from,                // (no unified header, no record, no count given)
+  given_against_the_file,               // given against file_items, said by source at length
 };
 
 struct ItemCountFinding {
-  std::optional<int> items;  // nothing: the file is refused, `refusal` says why
-  std::string refusal;
-  std::string note;  // something worth saying although the file is converted
+  ItemCountOutcome outcome = ItemCountOutcome::nothing_to_count_from;
+  std::optional<int> items;       // the count to convert with, for the converting outcomes
+  std::int64_t header_lines = 0;  // the header's line count
+  std::int64_t lines_held = 0;    // the file's lines, the header line included
+  std::int64_t length = 0;        // the line width or record length concerned
+  CountSource source = CountSource::header_line_width;  // where the file says it
+  int file_items = 0;                                   // the count the file says
+  std::optional<int> given;                             // the count given for the file
+
+  bool operator==(const ItemCountFinding&) const = default;
 };
 
 // Decides the count for a file whose header line and record lengths have been read.

@@ -85,6 +85,39 @@ TEST(MeshCode, BlanksAndLettersEndOrEmptyAPart) {
   }
 }
 
+// A published record of 3 items, put together field by field, and where its fields are.
+TEST(RecordLayout, PositionsFindThePublishedFields) {
+  const std::string cells = "1234567890" + std::string(80, '5') + "FFFFFFFFF9";
+  const std::string record = std::string("M  ") + " 1" + "53394611" + "13101" + "    120" +
+                             "     30" + "      7" + "    157" + cells;
+  const struct {
+    const char* field;
+    std::int32_t position;
+    std::int32_t length;
+    std::string bytes;
+  } fields[] = {
+      {"layer code", kLayerCodePosition, kLayerCodeLength, "M  "},
+      {"mesh size", kMeshSizePosition, kMeshSizeLength, " 1"},
+      {"mesh code", kMeshCodePosition, kMeshCodeLength, "53394611"},
+      {"administrative code", kAdministrativeCodePosition, kAdministrativeCodeLength, "13101"},
+      {"area field 1", area_field_position(1), kAreaFieldLength, "    120"},
+      {"area field 3", area_field_position(3), kAreaFieldLength, "      7"},
+      {"spare field (the total)", spare_field_position(3), kSpareFieldLength, "    157"},
+      {"cell codes", cell_block_start(3), kCellCount, cells},
+  };
+  for (const auto& f : fields) {
+    EXPECT_EQ(substring(record, f.position, f.length), f.bytes) << f.field;
+  }
+  EXPECT_EQ(record_length(3), static_cast<std::int32_t>(record.size()));
+  // The positions the conversion is known by: 7i + 12, 7N + 19, 7N + 26, 7N + 125.
+  EXPECT_EQ(area_field_position(1), 19);
+  EXPECT_EQ(area_field_position(15), 117);
+  EXPECT_EQ(spare_field_position(15), 124);
+  EXPECT_EQ(cell_block_start(15), 131);
+  EXPECT_EQ(record_length(15), 230);
+  EXPECT_EQ(kCellsOnlyRecordLength, 120);
+}
+
 TEST(CellCode, OnlyTheByteFIsLeftOut) {
   EXPECT_FALSE(cell_is_written("F"));
   for (const char* code : {"f", " ", "", "7", "FF", "\x1A"}) {
