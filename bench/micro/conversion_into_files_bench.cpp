@@ -1,52 +1,27 @@
 // The whole conversion run in the process, into real files through the POSIX host
 // (the page cache), per item and buffered: a tenth of a first-level mesh (640 records
-// of 15 items, about 700,000 print items). The console's answers come from a window
-// that types them.
+// of 15 items, about 700,000 print items). The answers are given, as the command line
+// gives them.
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
 #include <unistd.h>
 
-#include <deque>
+#include <atomic>
 #include <fstream>
 #include <string>
 
-#include "console/text_console.h"
+#include "command_line/given_answers.h"
 #include "conversion/conversion_run.h"
 #include "core/run_error.h"
 #include "core/run_position.h"
-#include "host/host_window.h"
 #include "host/posix/posix_files.h"
-#include "program/console_front_end.h"
 #include "textio/channel_table.h"
 
 namespace {
 
 using namespace zubrik;
 using textio::OutputBuffering;
-
-// Types the two answers and the key that ends the closing prompt.
-class AnsweringWindow final : public host::HostWindow {
- public:
-  explicit AnsweringWindow(std::string keys) : keys_(keys.begin(), keys.end()) {}
-  void attach(const host::ScreenImage&) override {}
-  void invalidate() override {}
-  void row_finished(std::string_view) override {}
-  void handle_messages(host::WindowEvents& events, bool wait) override {
-    if (!wait) return;
-    if (keys_.empty()) {
-      events.window_closed();
-      return;
-    }
-    events.key_code(static_cast<std::uint8_t>(keys_.front()));
-    keys_.pop_front();
-  }
-  void beep() override {}
-  void close() override {}
-
- private:
-  std::deque<char> keys_;
-};
 
 // Records of the unified layout, most cells land (the conversion writes a region block
 // and a row for each), some sea.
@@ -77,17 +52,15 @@ void BM_ConversionRunIntoFiles(benchmark::State& state) {
   const char* const outputs[] = {".mif", ".mid", "_2.mif", "_2.mid"};
   host::posix::PosixFiles files;
   for (auto _ : state) {
-    AnsweringWindow window(base + "\r15\r\r");
-    console::TextConsole console(window);
+    const std::atomic<bool> never_stopped{false};
+    command_line::GivenAnswers answers(base, 15, never_stopped);
     textio::ChannelTable channels(files, buffering);
     core::RunPosition position;
-    program::ConsoleFrontEnd front_end(console);
-    conversion::RunContext context{front_end, channels, position};
+    conversion::RunContext context{answers, channels, position};
     try {
       conversion::conversion_run(context);
     } catch (const core::RunError& error) {
       state.SkipWithError(("run-time error " + std::to_string(error.number)).c_str());
-    } catch (const core::WindowClosed&) {
     }
     channels.close_all();
     state.PauseTiming();
