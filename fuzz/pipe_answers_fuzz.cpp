@@ -40,6 +40,7 @@
 #include "host/posix/answer_decoder.h"
 #include "host/posix/code_page.h"
 #include "host/posix/pipe_window.h"
+#include "host/posix/typed_spellings.h"
 #include "reference_cp932.h"
 #include "shown_bytes.h"
 
@@ -47,6 +48,7 @@ namespace {
 
 using zubrik::host::posix::AnswerDecoder;
 using zubrik::host::posix::AnswerSink;
+using zubrik::host::posix::TypedSpellings;
 
 constexpr std::size_t kLongestEntry = 255;
 constexpr std::size_t kLongestInput = 8192;  // well inside a pipe's buffer
@@ -186,7 +188,9 @@ void check_window(const std::string& input) {
   std::vector<Line> lines = lines_of(input);
   if (!lines.back().ended && lines.back().bytes.empty()) lines.pop_back();
   {
-    zubrik::host::posix::PipeWindow window(ends[0], transcript, notes.descriptor(), false);
+    TypedSpellings spellings;
+    zubrik::host::posix::PipeWindow window(ends[0], transcript, notes.descriptor(), false,
+                                           spellings);
     zubrik::console::TextConsole console(window);
     for (const Line& line : lines) {
       std::optional<std::string> entry;
@@ -253,8 +257,9 @@ struct Decoded final : AnswerSink {
 
 void check_pieces(const std::string& input, std::uint32_t cutting) {
   // Kept from input to input: each ends with finish(), which leaves nothing pending.
-  static AnswerDecoder by_byte("UTF-8");
-  static AnswerDecoder by_piece("UTF-8");
+  static TypedSpellings spellings;
+  static AnswerDecoder by_byte("UTF-8", spellings);
+  static AnswerDecoder by_piece("UTF-8", spellings);
   Decoded one_by_one;
   for (const char c : input) by_byte.feed(std::string_view(&c, 1), one_by_one);
   by_byte.finish(one_by_one);

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "host/posix/terminal_keys.h"
+#include "host/posix/typed_spellings.h"
 #include "reference_cp932.h"
 #include "shown_bytes.h"
 
@@ -35,6 +36,7 @@ namespace {
 
 using zubrik::host::posix::TerminalKeyDecoder;
 using zubrik::host::posix::TerminalKeySink;
+using zubrik::host::posix::TypedSpellings;
 
 constexpr std::size_t kCutEverywhere = 12;  // bytes of a key cut at every boundary
 constexpr int kPress = -1;
@@ -368,7 +370,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!keys.empty() && keys.back().kind == Kind::no_character)
     keys.push_back({Kind::single_byte, "\r", std::vector<int>{13}});
 
-  TerminalKeyDecoder decoder("UTF-8");
+  TypedSpellings spellings;
+  TerminalKeyDecoder decoder("UTF-8", spellings);
   std::vector<int> expected_stream;
   for (const Key& key : keys) {
     const std::vector<int> whole = decode_key(decoder, key, {});
@@ -416,7 +419,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   // The whole list in pieces of any length, a pause where the list has one.
-  TerminalKeyDecoder stream_decoder("UTF-8");
+  TerminalKeyDecoder stream_decoder("UTF-8", spellings);
   Recorder stream;
   std::string pending;
   std::size_t piece = next_piece();

@@ -10,6 +10,7 @@
 
 #include "bench_files.h"
 #include "host/posix/posix_files.h"
+#include "host/posix/typed_spellings.h"
 #include "region_blocks.h"
 #include "textio/channel_table.h"
 
@@ -39,7 +40,8 @@ void BM_CellRegionBlockToAFile(benchmark::State& state) {
     return;
   }
   const std::string name = std::string(folder) + "/blocks_2.mif";
-  host::posix::PosixFiles files;
+  host::posix::TypedSpellings spellings;
+  host::posix::PosixFiles files(spellings);
   std::size_t blocks_in_file = 0;
   auto channels = std::make_unique<textio::ChannelTable>(files, buffering);
   channels->open(6, name, textio::ChannelMode::output);

@@ -16,6 +16,7 @@
 #include "core/run_error.h"
 #include "core/run_position.h"
 #include "host/posix/posix_files.h"
+#include "host/posix/typed_spellings.h"
 #include "textio/channel_table.h"
 
 namespace {
@@ -50,7 +51,8 @@ void BM_ConversionRunIntoFiles(benchmark::State& state) {
   const std::string base = std::string(folder) + "/mesh";
   std::ofstream(base + ".txt", std::ios::binary) << mesh_file(640);
   const char* const outputs[] = {".mif", ".mid", "_2.mif", "_2.mid"};
-  host::posix::PosixFiles files;
+  host::posix::TypedSpellings spellings;
+  host::posix::PosixFiles files(spellings);
   for (auto _ : state) {
     const std::atomic<bool> never_stopped{false};
     command_line::GivenAnswers answers(base, 15, never_stopped);

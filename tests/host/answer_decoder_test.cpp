@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "host/posix/typed_spellings.h"
+
 namespace zubrik::host::posix {
 namespace {
 
@@ -19,7 +21,8 @@ struct Decoded final : AnswerSink {
 };
 
 Decoded decode_whole(const std::string& input) {
-  AnswerDecoder decoder("UTF-8");
+  TypedSpellings spellings;
+  AnswerDecoder decoder("UTF-8", spellings);
   Decoded decoded;
   decoder.feed(input, decoded);
   decoder.finish(decoded);
@@ -27,7 +30,8 @@ Decoded decode_whole(const std::string& input) {
 }
 
 Decoded decode_byte_by_byte(const std::string& input) {
-  AnswerDecoder decoder("UTF-8");
+  TypedSpellings spellings;
+  AnswerDecoder decoder("UTF-8", spellings);
   Decoded decoded;
   for (const char byte : input) decoder.feed(std::string(1, byte), decoded);
   decoder.finish(decoded);

@@ -14,6 +14,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "host/posix/typed_spellings.h"
+
 namespace zubrik::host::posix {
 namespace {
 
@@ -39,7 +41,8 @@ class PipeRig {
     EXPECT_EQ(::fcntl(output_[0], F_SETFL, O_NONBLOCK), 0);
     EXPECT_EQ(::fcntl(notes_[0], F_SETFL, O_NONBLOCK), 0);
     screen_.bytes.fill(' ');
-    window = std::make_unique<PipeWindow>(input_[0], output_[1], notes_[1], input_echoed);
+    window =
+        std::make_unique<PipeWindow>(input_[0], output_[1], notes_[1], input_echoed, spellings_);
     window->attach(screen_);
   }
   ~PipeRig() {
@@ -131,6 +134,7 @@ class PipeRig {
   int output_[2] = {-1, -1};
   int notes_[2] = {-1, -1};
   ScreenImage screen_;
+  TypedSpellings spellings_;
 };
 
 using Waits = std::vector<std::vector<std::uint8_t>>;

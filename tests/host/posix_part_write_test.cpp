@@ -16,6 +16,7 @@
 #include "core/run_error.h"
 #include "core/run_position.h"
 #include "host/posix/posix_files.h"
+#include "host/posix/typed_spellings.h"
 #include "textio/channel_table.h"
 
 namespace zubrik::host::posix {
@@ -56,7 +57,8 @@ TEST(PosixPartWrite, KeepsAndCountsWhatWasTakenThenCutsBack) {
   ASSERT_NE(mkdtemp(folder), nullptr);
   const std::string path = std::string(folder) + "/out.mif";
 
-  PosixFiles files;
+  TypedSpellings spellings;
+  PosixFiles files(spellings);
   const HostResult<FileHandle> created = files.create_new(path);
   ASSERT_TRUE(created.ok);
   std::string bytes(150000, '\0');
@@ -91,7 +93,8 @@ TEST(PosixPartWrite, ABufferedChannelEndsItsFileAtAWholeItem) {
   char folder[] = "/tmp/zubrik-part-write-XXXXXX";
   ASSERT_NE(mkdtemp(folder), nullptr);
   const std::string path = std::string(folder) + "/out_2.mif";
-  PosixFiles files;
+  TypedSpellings spellings;
+  PosixFiles files(spellings);
   core::RunPosition position;
   std::optional<core::RunError> raised;
   std::string complete;

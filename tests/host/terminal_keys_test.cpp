@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "host/posix/typed_spellings.h"
+
 namespace zubrik::host::posix {
 namespace {
 
@@ -202,7 +204,8 @@ const KeyCase kKeyCases[] = {
 };
 
 Outcome decode(const std::vector<std::string>& pieces) {
-  TerminalKeyDecoder decoder("UTF-8");
+  TypedSpellings spellings;
+  TerminalKeyDecoder decoder("UTF-8", spellings);
   Recorder recorder;
   for (const std::string& piece : pieces) decoder.feed(piece, recorder);
   EXPECT_FALSE(decoder.inside_sequence()) << "a complete input leaves no sequence open";
@@ -240,7 +243,8 @@ TEST(TerminalKeys, EscAloneWaitsForTheSequenceToFinish) {
       {"an unfinished SS3 gives nothing", kEsc + "O", {}, {}},
   };
   for (const Case& c : cases) {
-    TerminalKeyDecoder decoder("UTF-8");
+    TypedSpellings spellings;
+    TerminalKeyDecoder decoder("UTF-8", spellings);
     Recorder recorder;
     decoder.feed(c.bytes, recorder);
     EXPECT_EQ(recorder.outcome, Outcome{c.before_finish}) << c.name;
@@ -257,7 +261,8 @@ TEST(TerminalKeys, EscAloneWaitsForTheSequenceToFinish) {
 }
 
 TEST(TerminalKeys, FinishingWithNoSequenceOpenGivesNothing) {
-  TerminalKeyDecoder decoder("UTF-8");
+  TypedSpellings spellings;
+  TerminalKeyDecoder decoder("UTF-8", spellings);
   Recorder recorder;
   decoder.feed(kEsc + "[A", recorder);
   decoder.finish_sequence(recorder);

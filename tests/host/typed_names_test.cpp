@@ -1,6 +1,7 @@
-// Names typed in a terminal (UTF-8) reach the file system as typed: the key decoder turns
-// them into CP932, and the POSIX file system gives each CP932 code back as the character
-// typed for it, also where one code is the form of two characters.
+// Names typed in a terminal or piped in (UTF-8) reach the file system as typed: the key
+// decoder and the answer decoder turn them into CP932 and note them in the typed spellings
+// they were given, and the POSIX file system given those spellings gives each CP932 code
+// back as the character typed for it, also where one code is the form of two characters.
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -8,8 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include "host/posix/answer_decoder.h"
 #include "host/posix/posix_files.h"
 #include "host/posix/terminal_keys.h"
+#include "host/posix/typed_spellings.h"
 
 namespace zubrik::host::posix {
 namespace {
@@ -27,12 +30,31 @@ class KeyText final : public TerminalKeySink {
 };
 
 // The CP932 text the console gets when `typed` (UTF-8) is typed in a terminal.
-std::string typed_in_a_terminal(const std::string& typed) {
-  TerminalKeyDecoder decoder("UTF-8");
+std::string typed_in_a_terminal(const std::string& typed, TypedSpellings& spellings) {
+  TerminalKeyDecoder decoder("UTF-8", spellings);
   KeyText keys;
   decoder.feed(typed, keys);
   EXPECT_FALSE(keys.refused) << typed;
   return keys.text;
+}
+
+class AnswerText final : public AnswerSink {
+ public:
+  void key_code(std::uint8_t code) override { text.push_back(static_cast<char>(code)); }
+  void note(std::string_view) override { refused = true; }
+
+  std::string text;  // CP932
+  bool refused = false;
+};
+
+// The CP932 text the console gets when `typed` (UTF-8) is piped in as an answer line.
+std::string piped_in(const std::string& typed, TypedSpellings& spellings) {
+  AnswerDecoder decoder("UTF-8", spellings);
+  AnswerText answer;
+  decoder.feed(typed, answer);
+  decoder.finish(answer);
+  EXPECT_FALSE(answer.refused) << typed;
+  return answer.text;
 }
 
 class TemporaryFolder {
@@ -62,11 +84,14 @@ TEST(TypedNames, TerminalTypingCreatesAndOpensTheNameAsTyped) {
       {"e\u2014f", "e\u2015f"},         {"g\u00A2h", "g\uFFE0h"}, {"i\u2016j", "i\u2225j"},
       {"\u00AC\u00A3", "\uFFE2\uFFE1"}, {"\u571F\u5730", ""},
   };
+  // One record for the whole table, as the program has: each case is typed over the last.
+  TypedSpellings spellings;
+  PosixFiles files(spellings);
   for (const TypedCase& c : cases) {
     TemporaryFolder folder;
     ASSERT_FALSE(folder.path().empty());
-    const std::string name = typed_in_a_terminal(folder.path().string() + "/" + c.typed) + ".mif";
-    PosixFiles files;
+    const std::string name =
+        typed_in_a_terminal(folder.path().string() + "/" + c.typed, spellings) + ".mif";
     const HostResult<FileHandle> created = files.create_new(name);
     ASSERT_TRUE(created.ok) << c.typed << ": error " << created.error.host_code;
     files.close(created.value);
@@ -85,15 +110,46 @@ TEST(TypedNames, TheCharacterTypedLastCountsForItsCode) {
   TemporaryFolder folder;
   ASSERT_FALSE(folder.path().empty());
   const std::string folder_name = folder.path().string() + "/";
-  const std::string wave_dash = typed_in_a_terminal(folder_name + "a\u301Cb");
-  const std::string tilde = typed_in_a_terminal(folder_name + "a\uFF5Eb");
+  TypedSpellings spellings;
+  const std::string wave_dash = typed_in_a_terminal(folder_name + "a\u301Cb", spellings);
+  const std::string tilde = typed_in_a_terminal(folder_name + "a\uFF5Eb", spellings);
   EXPECT_EQ(wave_dash, tilde) << "both are CP932 0x8160";
-  PosixFiles files;
+  PosixFiles files(spellings);
   const HostResult<FileHandle> created = files.create_new(tilde + ".mid");
   ASSERT_TRUE(created.ok);
   files.close(created.value);
   EXPECT_TRUE(fs::exists(folder.path() / "a\uFF5Eb.mid"));
   EXPECT_FALSE(fs::exists(folder.path() / "a\u301Cb.mid"));
+}
+
+// Each window notes into the spellings it was given, and a file system reads only the
+// spellings it was given: one given a record the typing never reached creates the name
+// with the character the code gives back.
+TEST(TypedNames, ANameOpensAsTypedOnlyWithTheSpellingsItWasTypedInto) {
+  struct Window {
+    const char* name;
+    std::string (*type)(const std::string& typed, TypedSpellings& spellings);
+  };
+  const Window windows[] = {{"terminal", typed_in_a_terminal}, {"pipe", piped_in}};
+  for (const Window& window : windows) {
+    TemporaryFolder folder;
+    ASSERT_FALSE(folder.path().empty());
+    TypedSpellings typed_into;
+    TypedSpellings untouched;
+    const std::string name = window.type(folder.path().string() + "/a\u301Cb", typed_into) + ".mif";
+
+    PosixFiles files_of_other_spellings(untouched);
+    const HostResult<FileHandle> look_alike = files_of_other_spellings.create_new(name);
+    ASSERT_TRUE(look_alike.ok) << window.name;
+    files_of_other_spellings.close(look_alike.value);
+    EXPECT_TRUE(fs::exists(folder.path() / "a\uFF5Eb.mif")) << window.name;
+
+    PosixFiles files(typed_into);
+    const HostResult<FileHandle> created = files.create_new(name);
+    ASSERT_TRUE(created.ok) << window.name << ": error " << created.error.host_code;
+    files.close(created.value);
+    EXPECT_TRUE(fs::exists(folder.path() / "a\u301Cb.mif")) << window.name;
+  }
 }
 
 }  // namespace

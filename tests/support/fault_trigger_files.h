@@ -21,6 +21,12 @@ namespace zubrik::testing {
 
 class FaultTriggerFiles final : public host::HostFiles {
  public:
+#ifdef _WIN32
+  FaultTriggerFiles() = default;
+#else
+  explicit FaultTriggerFiles(host::posix::TypedSpellings& spellings) : files_(spellings) {}
+#endif
+
   bool has_drives() const override { return files_.has_drives(); }
   host::HostResult<host::FileHandle> open_for_reading(std::string_view name) override {
     if (name.substr(0, 4) == "slow") std::this_thread::sleep_for(std::chrono::seconds(3));

@@ -38,10 +38,11 @@ constexpr std::string_view kTypedAsRefused = ": typed as \"?\"";
 
 }  // namespace
 
-AnswerDecoder::AnswerDecoder(const char* character_set)
+AnswerDecoder::AnswerDecoder(const char* character_set, TypedSpellings& spellings)
     : character_set_(character_set),
       to_unicode_("UTF-32LE", character_set),
-      to_cp932_("CP932", "UTF-32LE", TextOrigin::typed) {}
+      to_cp932_("CP932", "UTF-32LE"),
+      spellings_(spellings) {}
 
 void AnswerDecoder::feed(std::string_view bytes, AnswerSink& sink) {
   for (const char byte : bytes) feed_byte(byte, sink);
@@ -98,6 +99,7 @@ void AnswerDecoder::type_character(std::string_view utf32, std::string_view type
     const std::string_view one = utf32.substr(at, 4);
     const std::optional<std::string> cp932 = to_cp932_.convert(one);
     if (cp932 && !cp932->empty()) {
+      spellings_.note(one);
       for (const char c : *cp932) sink.key_code(static_cast<std::uint8_t>(c));
       continue;
     }

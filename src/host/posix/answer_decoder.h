@@ -21,6 +21,7 @@
 #include <string_view>
 
 #include "host/posix/code_page.h"
+#include "host/posix/typed_spellings.h"
 
 namespace zubrik::host::posix {
 
@@ -36,8 +37,9 @@ class AnswerSink {
 
 class AnswerDecoder {
  public:
-  // `character_set`: the encoding of the lines (the locale's).
-  explicit AnswerDecoder(const char* character_set);
+  // `character_set`: the encoding of the lines (the locale's); `spellings`: where each
+  // character taken is noted as typed, for the file system.
+  AnswerDecoder(const char* character_set, TypedSpellings& spellings);
 
   void feed(std::string_view bytes, AnswerSink& sink);
 
@@ -52,6 +54,7 @@ class AnswerDecoder {
   std::string character_set_;
   CodePageConverter to_unicode_;  // the locale's character set to UTF-32
   CodePageConverter to_cp932_;    // UTF-32 to CP932
+  TypedSpellings& spellings_;     // each character taken, noted as typed
   std::string pending_;           // the bytes of a character not finished yet
   bool after_carriage_return_ = false;
 };

@@ -6,7 +6,6 @@
 #include <clocale>
 #include <cstring>
 #include "core/cp932.h"
-#include "host/posix/typed_spellings.h"
 
 namespace zubrik::host::posix {
 namespace {
@@ -15,38 +14,11 @@ const iconv_t kNoConverter = reinterpret_cast<iconv_t>(-1);
 
 }  // namespace
 
-CodePageConverter::CodePageConverter(const char* to, const char* from, TextOrigin origin)
-    : descriptor_(iconv_open(to, from)),
-      from_cp932_(std::strcmp(from, "CP932") == 0),
-      typed_to_unicode_(origin == TextOrigin::typed ? iconv_open("UTF-32LE", from) : kNoConverter) {
-}
+CodePageConverter::CodePageConverter(const char* to, const char* from)
+    : descriptor_(iconv_open(to, from)), from_cp932_(std::strcmp(from, "CP932") == 0) {}
 
 CodePageConverter::~CodePageConverter() {
   if (descriptor_ != kNoConverter) iconv_close(descriptor_);
-  if (typed_to_unicode_ != kNoConverter) iconv_close(typed_to_unicode_);
-}
-
-// Every character of typed text that converts; the rest is refused by the window anyway.
-void CodePageConverter::note_typed(std::string_view text) {
-  if (typed_to_unicode_ == kNoConverter) return;
-  iconv(typed_to_unicode_, nullptr, nullptr, nullptr, nullptr);
-  char* in = const_cast<char*>(text.data());
-  std::size_t in_left = text.size();
-  while (in_left > 0) {
-    char utf32[64];
-    char* target = utf32;
-    std::size_t out_left = sizeof utf32;
-    const std::size_t result = iconv(typed_to_unicode_, &in, &in_left, &target, &out_left);
-    for (const char* at = utf32; at + 4 <= target; at += 4) {
-      typed_spellings().note(utf32le_character(at));
-    }
-    if (result == static_cast<std::size_t>(-1) && errno != E2BIG) {
-      if (errno == EINVAL) return;  // unfinished at the end
-      ++in;                         // a byte that starts no character
-      --in_left;
-      iconv(typed_to_unicode_, nullptr, nullptr, nullptr, nullptr);
-    }
-  }
 }
 
 std::optional<std::string> CodePageConverter::convert(std::string_view text) {
@@ -61,14 +33,12 @@ std::optional<std::string> CodePageConverter::convert(std::string_view text) {
     return std::nullopt;
   }
   out.resize(out.size() - out_left);
-  note_typed(text);
   return out;
 }
 
 std::string CodePageConverter::convert_replacing(std::string_view text, char replacement) {
   std::string out;
   if (descriptor_ == kNoConverter) return std::string(text);
-  note_typed(text);
   iconv(descriptor_, nullptr, nullptr, nullptr, nullptr);
   char* in = const_cast<char*>(text.data());
   std::size_t in_left = text.size();
@@ -113,7 +83,6 @@ std::optional<std::string> CodePageConverter::feed(char byte, bool& invalid) {
     pending_.clear();
     return std::nullopt;
   }
-  note_typed(pending_);
   pending_.clear();
   return std::string(out, sizeof out - out_left);
 }

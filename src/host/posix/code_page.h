@@ -10,14 +10,10 @@
 
 namespace zubrik::host::posix {
 
-// Whose text a converter to CP932 takes: what the operator types is noted in the typed
-// spellings (typed_spellings.h), so that names go back to the file system as typed.
-enum class TextOrigin : bool { stored, typed };
-
 // One direction of conversion through iconv.
 class CodePageConverter {
  public:
-  CodePageConverter(const char* to, const char* from, TextOrigin origin = TextOrigin::stored);
+  CodePageConverter(const char* to, const char* from);
   ~CodePageConverter();
   CodePageConverter(const CodePageConverter&) = delete;
   CodePageConverter& operator=(const CodePageConverter&) = delete;
@@ -38,11 +34,8 @@ class CodePageConverter {
   void discard_pending() { pending_.clear(); }
 
  private:
-  void note_typed(std::string_view text);
-
   iconv_t descriptor_;
   bool from_cp932_;
-  iconv_t typed_to_unicode_;  // typed text only: to UTF-32LE, for the typed spellings
   std::string pending_;
 };
 

@@ -12,6 +12,7 @@
 #include "host/posix/posix_jobs.h"
 #include "host/posix/posix_process.h"
 #include "host/posix/settings_file.h"
+#include "host/posix/typed_spellings.h"
 #include "program/program.h"
 
 #ifdef ZUBRIK_FAULT_TRIGGER
@@ -22,8 +23,10 @@ using ProgramFiles = zubrik::host::posix::PosixFiles;
 #endif
 
 int main(int argc, char** argv) {
-  ProgramFiles files;
-  zubrik::host::posix::PosixProcess process;
+  // What the console's window notes as typed, the file system opens names with.
+  zubrik::host::posix::TypedSpellings spellings;
+  ProgramFiles files(spellings);
+  zubrik::host::posix::PosixProcess process(spellings);
   zubrik::host::posix::PosixSettings settings;
   zubrik::host::posix::PosixMessageLibrary message_library;
   zubrik::host::Host host{files, process, settings, message_library};

@@ -29,13 +29,14 @@ class DecodedCharacter final : public AnswerSink {
 
 }  // namespace
 
-PipeWindow::PipeWindow(int input, int output, int notes, bool input_echoed)
+PipeWindow::PipeWindow(int input, int output, int notes, bool input_echoed,
+                       TypedSpellings& spellings)
     : input_(input),
       output_(output),
       notes_(notes),
       input_echoed_(input_echoed),
       to_locale_(locale_character_set(), "CP932"),
-      answers_(locale_character_set()) {}
+      answers_(locale_character_set(), spellings) {}
 
 void PipeWindow::row_finished(std::string_view row) {
   if (emitted_columns_ == 0) {

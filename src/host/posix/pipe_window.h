@@ -18,13 +18,15 @@
 #include "host/host_window.h"
 #include "host/posix/answer_decoder.h"
 #include "host/posix/code_page.h"
+#include "host/posix/typed_spellings.h"
 
 namespace zubrik::host::posix {
 
 class PipeWindow final : public HostWindow {
  public:
-  // `notes`: where notes on the answers go (standard error).
-  PipeWindow(int input, int output, int notes, bool input_echoed);
+  // `notes`: where notes on the answers go (standard error); `spellings`: where the
+  // characters of the answers are noted as typed, for the file system.
+  PipeWindow(int input, int output, int notes, bool input_echoed, TypedSpellings& spellings);
 
   void attach(const ScreenImage& screen) override { screen_ = &screen; }
   void invalidate() override {}

@@ -8,7 +8,6 @@
 #include <string>
 
 #include "host/posix/errno_codes.h"
-#include "host/posix/typed_spellings.h"
 
 namespace zubrik::host::posix {
 namespace {
@@ -20,10 +19,11 @@ SystemError from_errno(FileRequest request) { return system_error_from_errno(err
 
 }  // namespace
 
-PosixFiles::PosixFiles() : name_converter_("UTF-8", "UTF-32LE"), to_cp932_("CP932", "UTF-8") {}
+PosixFiles::PosixFiles(TypedSpellings& spellings)
+    : name_converter_("UTF-8", "UTF-32LE"), to_cp932_("CP932", "UTF-8"), spellings_(spellings) {}
 
 HostResult<FileHandle> PosixFiles::open_name(std::string_view name, int flags) {
-  const std::optional<std::string> typed = typed_spellings().as_typed(name);
+  const std::optional<std::string> typed = spellings_.as_typed(name);
   const std::optional<std::string> converted =
       typed ? name_converter_.convert(*typed) : std::nullopt;
   if (!converted)

@@ -6,12 +6,14 @@
 
 #include "host/host_files.h"
 #include "host/posix/code_page.h"
+#include "host/posix/typed_spellings.h"
 
 namespace zubrik::host::posix {
 
 class PosixFiles final : public HostFiles {
  public:
-  PosixFiles();
+  // `spellings`: the characters the windows noted as typed, which names are opened with.
+  explicit PosixFiles(TypedSpellings& spellings);
 
   bool has_drives() const override { return false; }
   HostResult<FileHandle> open_for_reading(std::string_view name) override;
@@ -29,6 +31,7 @@ class PosixFiles final : public HostFiles {
 
   CodePageConverter name_converter_;  // the typed characters (UTF-32LE) to UTF-8
   CodePageConverter to_cp932_;        // the working directory's name, for the limit
+  TypedSpellings& spellings_;
 };
 
 }  // namespace zubrik::host::posix

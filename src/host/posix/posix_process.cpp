@@ -23,8 +23,10 @@ bool is_open(int descriptor) { return fcntl(descriptor, F_GETFD) != -1; }
 
 }  // namespace
 
-PosixProcess::PosixProcess()
-    : to_locale_(locale_character_set(), "CP932"), to_utf8_("UTF-8", "CP932") {}
+PosixProcess::PosixProcess(TypedSpellings& spellings)
+    : to_locale_(locale_character_set(), "CP932"),
+      to_utf8_("UTF-8", "CP932"),
+      spellings_(spellings) {}
 
 // What POSIX has in place of those dialogs are signals that end the program where a
 // request could come back refused: a write to a closed pipe (SIGPIPE) and a write past
@@ -52,14 +54,14 @@ WindowOpening PosixProcess::open_console_window(std::string_view title) {
   }
   try {
     if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {
-      if (auto terminal = TerminalWindow::open(STDIN_FILENO, STDOUT_FILENO,
-                                               to_locale_.convert_replacing(title, '?'))) {
+      if (auto terminal = TerminalWindow::open(
+              STDIN_FILENO, STDOUT_FILENO, to_locale_.convert_replacing(title, '?'), spellings_)) {
         return {std::move(terminal), StartupFailure::none};
       }
     }
     catch_window_signals();
     return {std::make_unique<PipeWindow>(STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO,
-                                         isatty(STDIN_FILENO) == 1),
+                                         isatty(STDIN_FILENO) == 1, spellings_),
             StartupFailure::none};
   } catch (const std::bad_alloc&) {
     return {nullptr, StartupFailure::window_not_created};

@@ -5,12 +5,15 @@
 
 #include "host/host_process.h"
 #include "host/posix/code_page.h"
+#include "host/posix/typed_spellings.h"
 
 namespace zubrik::host::posix {
 
 class PosixProcess final : public HostProcess {
  public:
-  PosixProcess();
+  // `spellings`: where the console's window notes the characters typed, for the file
+  // system.
+  explicit PosixProcess(TypedSpellings& spellings);
 
   // POSIX shows no dialogs of its own; a transcript reader that goes away must not end
   // the run with SIGPIPE, so that signal is ignored instead.
@@ -26,6 +29,7 @@ class PosixProcess final : public HostProcess {
  private:
   CodePageConverter to_locale_;
   CodePageConverter to_utf8_;
+  TypedSpellings& spellings_;
 };
 
 }  // namespace zubrik::host::posix

@@ -97,8 +97,10 @@ Parameters parse_parameters(std::string_view text) {
 
 }  // namespace
 
-TerminalKeyDecoder::TerminalKeyDecoder(const char* character_set)
-    : to_unicode_("UTF-32LE", character_set), to_cp932_("CP932", "UTF-32LE", TextOrigin::typed) {
+TerminalKeyDecoder::TerminalKeyDecoder(const char* character_set, TypedSpellings& spellings)
+    : to_unicode_("UTF-32LE", character_set),
+      to_cp932_("CP932", "UTF-32LE"),
+      spellings_(spellings) {
   sequence_.reserve(kLongestSequence);
   decoded_.reserve(kLongestSequence);
 }
@@ -192,6 +194,7 @@ void TerminalKeyDecoder::character_byte(char byte, TerminalKeySink& sink) {
     sink.character_refused();
     return;
   }
+  spellings_.note(*character);
   for (const char c : *cp932) sink.key_code(static_cast<std::uint8_t>(c));
 }
 

@@ -32,6 +32,7 @@
 #include <string_view>
 
 #include "host/posix/code_page.h"
+#include "host/posix/typed_spellings.h"
 
 namespace zubrik::host::posix {
 
@@ -49,8 +50,9 @@ class TerminalKeySink {
 
 class TerminalKeyDecoder {
  public:
-  // `character_set`: the encoding of typed characters (the locale's).
-  explicit TerminalKeyDecoder(const char* character_set);
+  // `character_set`: the encoding of typed characters (the locale's); `spellings`: where
+  // each character that gives key codes is noted as typed, for the file system.
+  TerminalKeyDecoder(const char* character_set, TypedSpellings& spellings);
 
   void feed(std::string_view bytes, TerminalKeySink& sink);
 
@@ -68,6 +70,7 @@ class TerminalKeyDecoder {
 
   CodePageConverter to_unicode_;     // the locale's character set to UTF-32
   CodePageConverter to_cp932_;       // UTF-32 to CP932
+  TypedSpellings& spellings_;        // each character typed, noted
   std::size_t character_bytes_ = 0;  // of a character not finished yet
   std::string sequence_;             // an escape sequence being read, ESC included
   std::string decoded_;              // a complete one, while it is decoded

@@ -59,7 +59,8 @@ long long now_ms() {
 }  // namespace
 
 std::unique_ptr<TerminalWindow> TerminalWindow::open(int input, int output,
-                                                     const std::string& title) {
+                                                     const std::string& title,
+                                                     TypedSpellings& spellings) {
   termios mode{};
   if (tcgetattr(input, &mode) != 0) return nullptr;
   if (!catch_window_signals()) return nullptr;
@@ -74,7 +75,7 @@ std::unique_ptr<TerminalWindow> TerminalWindow::open(int input, int output,
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
 
-  std::unique_ptr<TerminalWindow> window(new TerminalWindow(input, output, raw, title));
+  std::unique_ptr<TerminalWindow> window(new TerminalWindow(input, output, raw, title, spellings));
   static const bool restored_at_exit = std::atexit(restore_terminal) == 0;
   (void)restored_at_exit;
   if (!window->take_terminal(TCSAFLUSH)) return nullptr;
@@ -83,12 +84,12 @@ std::unique_ptr<TerminalWindow> TerminalWindow::open(int input, int output,
 }
 
 TerminalWindow::TerminalWindow(int input, int output, const termios& raw_mode,
-                               const std::string& title)
+                               const std::string& title, TypedSpellings& spellings)
     : input_(input),
       output_(output),
       raw_mode_(raw_mode),
       title_(title),
-      decoder_(locale_character_set()),
+      decoder_(locale_character_set(), spellings),
       painter_(locale_character_set()) {}
 
 // Raw mode, the alternate screen, mouse reports and the title; everything is drawn anew

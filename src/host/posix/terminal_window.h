@@ -32,6 +32,7 @@
 #include "host/host_window.h"
 #include "host/posix/terminal_keys.h"
 #include "host/posix/terminal_painter.h"
+#include "host/posix/typed_spellings.h"
 
 namespace zubrik::host::posix {
 
@@ -41,8 +42,10 @@ void restore_terminal();
 
 class TerminalWindow final : public HostWindow, private TerminalKeySink {
  public:
-  // Nothing when the terminal cannot be set up.
-  static std::unique_ptr<TerminalWindow> open(int input, int output, const std::string& title);
+  // Nothing when the terminal cannot be set up. `spellings`: where the characters typed
+  // are noted, for the file system.
+  static std::unique_ptr<TerminalWindow> open(int input, int output, const std::string& title,
+                                              TypedSpellings& spellings);
   ~TerminalWindow() override;
 
   void attach(const ScreenImage& screen) override { screen_ = &screen; }
@@ -53,7 +56,8 @@ class TerminalWindow final : public HostWindow, private TerminalKeySink {
   void close() override;
 
  private:
-  TerminalWindow(int input, int output, const termios& raw_mode, const std::string& title);
+  TerminalWindow(int input, int output, const termios& raw_mode, const std::string& title,
+                 TypedSpellings& spellings);
   bool take_terminal(int when);
   void take_size();
   void repaint();

@@ -27,8 +27,7 @@ std::optional<std::string> convert(iconv_t converter, std::string_view in, std::
   return out;
 }
 
-}  // namespace
-
+// A UTF-32LE character: its four bytes, and back.
 std::string utf32le_bytes(char32_t character) {
   std::string bytes(4, '\0');
   for (int i = 0; i < 4; ++i) bytes[i] = static_cast<char>((character >> (8 * i)) & 0xFF);
@@ -40,6 +39,8 @@ char32_t utf32le_character(const char* bytes) {
   for (int i = 3; i >= 0; --i) character = (character << 8) | static_cast<std::uint8_t>(bytes[i]);
   return character;
 }
+
+}  // namespace
 
 TypedSpellings::TypedSpellings()
     : to_cp932_(iconv_open("CP932", "UTF-32LE")), from_cp932_(iconv_open("UTF-32LE", "CP932")) {}
@@ -59,7 +60,13 @@ std::optional<char32_t> TypedSpellings::character_of(std::string_view cp932_char
   return utf32le_character(utf32->data());
 }
 
-void TypedSpellings::note(char32_t typed) {
+void TypedSpellings::note(std::string_view typed_utf32le) {
+  for (std::size_t at = 0; at + 4 <= typed_utf32le.size(); at += 4) {
+    note_character(utf32le_character(typed_utf32le.data() + at));
+  }
+}
+
+void TypedSpellings::note_character(char32_t typed) {
   const std::optional<std::string> code = cp932_of(typed);
   if (!code || code->empty()) return;  // no CP932 form: the window refuses it
   if (character_of(*code) == typed) {
@@ -84,11 +91,6 @@ std::optional<std::string> TypedSpellings::as_typed(std::string_view cp932) {
     }
   }
   return text;
-}
-
-TypedSpellings& typed_spellings() {
-  static TypedSpellings record;
-  return record;
 }
 
 }  // namespace zubrik::host::posix

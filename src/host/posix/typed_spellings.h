@@ -7,6 +7,8 @@
 // U+2225), and a few more. A name typed with the first of a pair must still open and
 // create the files of that name, not of the other. So the windows note every character
 // typed, and file names go to the file system with the character noted for such a code.
+// The host makes one record and gives it to both: the windows' decoders note into it, and
+// the file system reads it.
 //
 // Per code the character typed last counts: typing the one the code gives back forgets
 // the other. A name holding both characters of one code gets the one typed last in both
@@ -29,14 +31,15 @@ class TypedSpellings {
   TypedSpellings(const TypedSpellings&) = delete;
   TypedSpellings& operator=(const TypedSpellings&) = delete;
 
-  // A character typed, as a Unicode code point.
-  void note(char32_t typed);
+  // Characters typed, as UTF-32LE text.
+  void note(std::string_view typed_utf32le);
 
   // CP932 text as UTF-32LE bytes, each code noted above given back as the character
   // typed for it; nothing when the text holds a byte sequence that is no CP932 character.
   std::optional<std::string> as_typed(std::string_view cp932);
 
  private:
+  void note_character(char32_t typed);
   std::optional<std::string> cp932_of(char32_t character);
   std::optional<char32_t> character_of(std::string_view cp932_character);
 
@@ -44,13 +47,5 @@ class TypedSpellings {
   iconv_t from_cp932_;
   std::map<std::string, char32_t> typed_;  // CP932 code -> the other character typed for it
 };
-
-// A UTF-32LE character: its four bytes, and back.
-std::string utf32le_bytes(char32_t character);
-char32_t utf32le_character(const char* bytes);
-
-// The one record of the process: the windows, which convert what is typed, and the file
-// system, which converts names, are host services that know nothing of each other.
-TypedSpellings& typed_spellings();
 
 }  // namespace zubrik::host::posix
