@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <atomic>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -13,6 +14,7 @@
 #include <unistd.h>
 
 #include "bench_files.h"
+#include "command_line/given_answers.h"
 #include "console/text_console.h"
 #include "conversion/conversion_run.h"
 #include "core/run_position.h"
@@ -89,5 +91,26 @@ void BM_ConversionRunOneMesh(benchmark::State& state) {
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_ConversionRunOneMesh)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The same file as the command line converts it: the answers given, the channels
+// buffered (64 KiB a file), stop looked at in the message checks.
+void BM_CommandLineRunOneMesh(benchmark::State& state) {
+  const std::string& file = one_mesh_file();
+  std::size_t writes = 0;
+  for (auto _ : state) {
+    bench::BenchFiles files(file);
+    const std::atomic<bool> never_stopped{false};
+    command_line::GivenAnswers answers("L03_62M_47", 15, never_stopped);
+    textio::ChannelTable channels(files, textio::OutputBuffering::buffered);
+    core::RunPosition position;
+    conversion::RunContext context{answers, channels, position};
+    conversion::conversion_run(context);
+    channels.close_all();
+    writes = files.write_calls;
+    benchmark::DoNotOptimize(files.written_bytes);
+  }
+  state.counters["writes"] = static_cast<double>(writes);
+}
+BENCHMARK(BM_CommandLineRunOneMesh)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -17,7 +17,7 @@ class GivenAnswers final : public conversion::RunFrontEnd,
                            private core::StepEnds::MessageCheck {
  public:
   GivenAnswers(std::string base_name, std::int16_t item_count, const std::atomic<bool>& stop)
-      : base_name_(std::move(base_name)), item_count_(item_count), stop_(stop), step_ends_(*this) {}
+      : base_name_(std::move(base_name)), item_count_(item_count), stop_(stop), step_ends_(*this, core::StepEnds::Checks::stay_within_the_program) {}
 
   std::string base_name() override { return base_name_; }
   std::int16_t item_count() override { return item_count_; }

@@ -17,7 +17,7 @@ namespace zubrik::console {
 class TextConsole final : private host::WindowEvents, private core::StepEnds::MessageCheck {
  public:
   explicit TextConsole(host::HostWindow& window)
-      : window_(window), screen_(window), step_ends_(*this) {}
+      : window_(window), screen_(window), step_ends_(*this, core::StepEnds::Checks::call_outside) {}
   TextConsole(const TextConsole&) = delete;
   TextConsole& operator=(const TextConsole&) = delete;
 

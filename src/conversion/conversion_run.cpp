@@ -10,6 +10,7 @@
 #include "conversion/layer_writer.h"
 #include "conversion/mesh_geometry.h"
 #include "conversion/mesh_record.h"
+#include "conversion/record_geometry.h"
 #include "core/error_numbers.h"
 #include "core/program_texts.h"
 #include "core/run_error.h"
@@ -83,7 +84,8 @@ class ConversionRun {
         channels_(context.channels),
         position_(context.position),
         progress_(context.progress),
-        layer_(context.channels) {
+        layer_(context.channels),
+        geometry_path_(context.geometry_path) {
     channels_.record_steps_of(position_);  // held-back output is reported at its own step
   }
 
@@ -185,6 +187,7 @@ class ConversionRun {
       step_ends_.pass();
       if (at_end) return;  // on to step 106
       read_mesh_corner();
+      compute_geometry();
       write_mesh_square();
       write_area_row();
       write_cells();
@@ -233,6 +236,22 @@ class ConversionRun {
     });
   }
 
+  // The record's edges at once, unless the context asks for the checked steps alone or
+  // an operation of them raised a flag: then the steps compute them as they go, and the
+  // error comes at its own step.
+  void compute_geometry() {
+    geometry_computed_ = geometry_path_ == GeometryPath::computed_per_record &&
+                         compute_record_geometry(run_.corner_longitude, run_.corner_latitude,
+                                                 run_.steps, geometry_);
+    flags_tested_at_ = calls_outside();
+  }
+
+  // Code other than the program's own that the run has called so far: the window's at
+  // message checks, the host's in writes. It may leave a floating-point flag raised.
+  std::uint64_t calls_outside() const {
+    return step_ends_.calls_outside() + channels_.host_writes();
+  }
+
   static Number digits(std::string_view text) { return text_to_number(text); }
 
   // The offset of the one-digit part at `digit_position` of the mesh code.
@@ -243,17 +262,55 @@ class ConversionRun {
   void write_mesh_square() {
     step(65, [&] { layer_.region_line(kAreaMif); });
     step(66, [&] { layer_.point_count_line(kAreaMif); });
-    write_ring(kAreaMif, 67, run_.corner_longitude, run_.corner_latitude,
-               run_.steps.third_level_longitude, run_.steps.third_level_latitude);
+    write_ring(kAreaMif, 67,
+               {run_.corner_longitude, run_.corner_latitude, run_.steps.third_level_longitude,
+                run_.steps.third_level_latitude, geometry_.square_east, geometry_.square_north});
+  }
+
+  // A square as its steps compute it (south-west corner and sides) and, when the record's
+  // geometry is computed, its east and north edges from there.
+  struct Square {
+    double x, y, width, height;
+    double east, north;
+  };
+
+  // Whether the record's geometry still serves the step about to use it. Its values are
+  // the steps' own, but the flags are sticky: one raised since they were computed (by a
+  // window procedure at a message check, by the host in a write, by the area fields'
+  // decoding) would be met by the step's first check. So where something may have raised
+  // one since the flags were last tested, the step tests them, and where one is raised
+  // the checked steps take over for the rest of the record and meet it where they would.
+  bool geometry_serves() {
+    if (geometry_computed_ && flags_tested_at_ != calls_outside()) {
+      flags_tested_at_ = calls_outside();
+      if (raised_exceptions() != 0) geometry_computed_ = false;
+    }
+    return geometry_computed_;
+  }
+
+  // A square's vertex, as square_vertex gives it: the south-west corner and the closing
+  // vertex need no operation, so they test nothing either.
+  Point vertex(const Square& square, Vertex vertex) {
+    const bool computed = vertex == Vertex::south_west || vertex == Vertex::closing
+                              ? geometry_computed_
+                              : geometry_serves();
+    if (!computed) return square_vertex(square.x, square.y, square.width, square.height, vertex);
+    switch (vertex) {
+      case Vertex::south_east: return {square.east, square.y};
+      case Vertex::north_east: return {square.east, square.north};
+      case Vertex::north_west: return {square.x, square.north};
+      case Vertex::south_west:
+      case Vertex::closing: break;
+    }
+    return {square.x, square.y};
   }
 
   // Five coordinate lines, one a step: south-west, south-east, north-east, north-west,
   // south-west again.
-  void write_ring(int channel, std::uint16_t first_step, double x, double y, double width,
-                  double height) {
+  void write_ring(int channel, std::uint16_t first_step, const Square& square) {
     for (std::size_t i = 0; i < kRing.size(); ++i) {
       step(static_cast<std::uint16_t>(first_step + i), [&] {
-        const Point vertex = square_vertex(x, y, width, height, kRing[i]);
+        const Point vertex = this->vertex(square, kRing[i]);
         layer_.coordinate_line(channel, vertex.longitude, vertex.latitude);
       });
     }
@@ -279,6 +336,7 @@ class ConversionRun {
       pass_step(81);
       step(82, [&] { run_.index = next_index(run_.index); });
     } while (run_.index <= run_.second_loop_limit);
+    flags_tested_at_ = kFlagsUntested;  // the decoding's arithmetic is the program's own
   }
 
   // The area field of item i, rounded half-even to 32 bits.
@@ -291,9 +349,7 @@ class ConversionRun {
   void write_cells() {
     step(84, [&] { run_.index = 0; });
     do {
-      step(85, [&] {
-        run_.row_latitude = cell_edge(run_.steps.cell_latitude, run_.index, run_.corner_latitude);
-      });
+      step(85, [&] { run_.row_latitude = row_latitude(); });
       step(86, [&] { run_.column_index = 0; });
       do {
         step(88, [&] {
@@ -314,15 +370,27 @@ class ConversionRun {
   void write_cell() {
     step(91, [&] { layer_.cell_row(kCellMid, run_.cell_code); });
     ++cells_written_;
-    step(92, [&] {
-      run_.cell_longitude =
-          cell_edge(run_.steps.cell_longitude, run_.column_index, run_.corner_longitude);
-    });
+    step(92, [&] { run_.cell_longitude = cell_longitude(); });
     step(93, [&] { layer_.region_line(kCellMif); });
     step(94, [&] { layer_.point_count_line(kCellMif); });
-    write_ring(kCellMif, 95, run_.cell_longitude, run_.row_latitude, run_.steps.cell_longitude,
-               run_.steps.cell_latitude);
+    const auto row = static_cast<std::size_t>(run_.index);
+    const auto column = static_cast<std::size_t>(run_.column_index);
+    write_ring(kCellMif, 95,
+               {run_.cell_longitude, run_.row_latitude, run_.steps.cell_longitude,
+                run_.steps.cell_latitude, geometry_.column_east[column], geometry_.row_north[row]});
     pass_step(100);
+  }
+
+  // Step 85.
+  double row_latitude() {
+    if (geometry_serves()) return geometry_.row_south[static_cast<std::size_t>(run_.index)];
+    return cell_edge(run_.steps.cell_latitude, run_.index, run_.corner_latitude);
+  }
+
+  // Step 92.
+  double cell_longitude() {
+    if (geometry_serves()) return geometry_.column_west[static_cast<std::size_t>(run_.column_index)];
+    return cell_edge(run_.steps.cell_longitude, run_.column_index, run_.corner_longitude);
   }
 
   void close_run() {
@@ -337,6 +405,12 @@ class ConversionRun {
   RunProgress* progress_;
   LayerWriter layer_;
   RunRecord run_;
+  const GeometryPath geometry_path_;
+  RecordGeometry geometry_;         // of the current record, when computed
+  bool geometry_computed_ = false;  // else its steps compute and check every edge
+  // calls_outside() when the flags were last tested, or kFlagsUntested.
+  static constexpr std::uint64_t kFlagsUntested = UINT64_MAX;
+  std::uint64_t flags_tested_at_ = kFlagsUntested;
   std::uint64_t cells_written_ = 0;  // of the current record, for the progress
 };
 

@@ -35,12 +35,19 @@ class RunProgress {
   ~RunProgress() = default;
 };
 
+// How a record's vertices and edges are computed: all at once before its items, the
+// exception flags tested once (the checked steps take over for a record where one is
+// raised); or by the checked steps alone, every operation checked at its step, for tests
+// that hold the two against each other.
+enum class GeometryPath : bool { computed_per_record, checked_steps };
+
 // What the conversion run works with.
 struct RunContext {
   RunFrontEnd& front_end;
   textio::ChannelTable& channels;
   core::RunPosition& position;
   RunProgress* progress = nullptr;  // the command line's; none for the console
+  GeometryPath geometry_path = GeometryPath::computed_per_record;
 };
 
 void conversion_run(RunContext& context);

@@ -7,6 +7,8 @@
 // test a step: only every 11th step end calls out.
 #pragma once
 
+#include <cstdint>
+
 #include "core/run_error.h"
 
 namespace zubrik::core {
@@ -22,7 +24,12 @@ class StepEnds {
     ~MessageCheck() = default;
   };
 
-  explicit StepEnds(MessageCheck& check) : check_(check) {}
+  // Whether a message check calls code other than the program's own (a window
+  // procedure): such code may leave a floating-point flag raised, which the conversion's
+  // next checked operation meets.
+  enum class Checks : bool { stay_within_the_program, call_outside };
+
+  StepEnds(MessageCheck& check, Checks checks) : check_(check), checks_(checks) {}
   StepEnds(const StepEnds&) = delete;
   StepEnds& operator=(const StepEnds&) = delete;
 
@@ -31,6 +38,7 @@ class StepEnds {
   void pass() {
     if (steps_until_message_check_ == 0) {
       steps_until_message_check_ = kStepEndsBetweenChecks;
+      if (checks_ == Checks::call_outside) ++calls_outside_;
       check_.check_messages();
     } else {
       --steps_until_message_check_;
@@ -42,6 +50,9 @@ class StepEnds {
   // step end.
   void flag_break() { break_flagged_ = true; }
 
+  // The message checks so far that called code outside the program.
+  std::uint64_t calls_outside() const { return calls_outside_; }
+
  private:
   static constexpr int kStepEndsBetweenChecks = 10;
 
@@ -51,6 +62,8 @@ class StepEnds {
   }
 
   MessageCheck& check_;
+  const Checks checks_;
+  std::uint64_t calls_outside_ = 0;
   int steps_until_message_check_ = 0;
   bool break_flagged_ = false;
 };

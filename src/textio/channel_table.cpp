@@ -215,6 +215,7 @@ bool ChannelTable::at_end(int channel) {
 // Every item the buffered fast path in the header does not take comes here.
 void ChannelTable::write_through(OpenFile& entry, std::string_view bytes) {
   if (bytes.empty()) return;
+  ++host_writes_;
   if (entry.mode == ChannelMode::input)
     raise_run_error(errors::kWrongChannelMode, Detail::write_input_mode);
   if (!entry.held.bytes) {

@@ -146,6 +146,11 @@ class ChannelTable {
 
   bool is_open(int channel) const;
 
+  // How many times the writes so far have gone to the host (each item, one at a time;
+  // buffered, each time a buffer is written): the host's code may leave a floating-point
+  // flag raised, which the conversion's next checked operation meets.
+  std::uint64_t host_writes() const { return host_writes_; }
+
  private:
   OpenFile& open_entry(int channel, core::Detail number_detail, core::Detail not_open_detail);
   [[noreturn]] OpenFile& refused_output_channel(int channel);
@@ -159,6 +164,7 @@ class ChannelTable {
   OutputBuffering buffering_;
   const std::uint16_t* step_;
   std::optional<core::RunError> refused_at_close_;
+  std::uint64_t host_writes_ = 0;
   std::array<std::optional<OpenFile>, kOpenFileEntries> entries_;
   std::array<std::int16_t, kLastChannel + 1> slots_;  // entry index, or -1 when free
 };
