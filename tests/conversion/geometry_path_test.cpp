@@ -84,6 +84,7 @@ class FlagRaisingWindow final : public host::HostWindow {
   }
   void beep() override {}
   void close() override {}
+  int checks() const { return checks_; }
 
  private:
   testing::ScriptWindow script_;
@@ -115,7 +116,13 @@ struct RunSetting {
   int flag = FE_OVERFLOW;
 };
 
-Ending run(const RunSetting& setting, GeometryPath path, int* writes = nullptr) {
+// How many write requests and message checks a run made.
+struct Requests {
+  int writes = 0;
+  int checks = 0;
+};
+
+Ending run(const RunSetting& setting, GeometryPath path, Requests* requests = nullptr) {
   std::feclearexcept(FE_ALL_EXCEPT);
   MemoryFiles memory;
   memory.stored["M.txt"] = setting.input;
@@ -144,7 +151,7 @@ Ending run(const RunSetting& setting, GeometryPath path, int* writes = nullptr) 
   for (const char* name : {"M.mif", "M.mid", "M_2.mif", "M_2.mid"}) {
     if (memory.stored.contains(name)) ending.files[name] = memory.stored.at(name);
   }
-  if (writes) *writes = files.writes();
+  if (requests) *requests = {files.writes(), window.checks()};
   std::feclearexcept(FE_ALL_EXCEPT);
   return ending;
 }
@@ -198,14 +205,17 @@ INSTANTIATE_TEST_SUITE_P(
 // A flag raised in every write request of the headers and the first records' items, one
 // run a request: the run that computed its geometry meets it where the checked steps do.
 TEST(GeometryPaths, MeetAFlagTheHostRaisesInAWriteWhereTheCheckedStepsMeetIt) {
-  int writes = 0;
   RunSetting plain;
   plain.input = mesh_file(3);
-  run(plain, GeometryPath::checked_steps, &writes);
+  Requests requests;
+  run(plain, GeometryPath::checked_steps, &requests);
+  const int writes = requests.writes;
   ASSERT_GT(writes, 1500);
+  int injected = 0;
   int errors = 0;
   for (const int flag : {FE_OVERFLOW, FE_INVALID, FE_DIVBYZERO}) {
     for (int at = 1; at <= writes; at += flag == FE_OVERFLOW ? 1 : 7) {
+      ++injected;
       RunSetting setting = plain;
       setting.flag_at_write = at;
       setting.flag = flag;
@@ -215,22 +225,26 @@ TEST(GeometryPaths, MeetAFlagTheHostRaisesInAWriteWhereTheCheckedStepsMeetIt) {
           << "flag " << flag << " in write " << at;
     }
   }
-  EXPECT_GT(errors, 1000);  // the flags were met, at many steps
+  EXPECT_GT(errors, injected * 9 / 10);  // nearly every flag was met
 }
 
 // Likewise at the console's message checks, the first step end and every 11th.
 TEST(GeometryPaths, MeetAFlagAWindowProcedureRaisesWhereTheCheckedStepsMeetIt) {
+  RunSetting plain;
+  plain.input = mesh_file(3);
+  plain.front_end = FrontEnd::console;
+  Requests requests;
+  run(plain, GeometryPath::checked_steps, &requests);
+  ASSERT_GT(requests.checks, 300);
   int errors = 0;
-  for (int at = 1; at <= 400; ++at) {
-    RunSetting setting;
-    setting.input = mesh_file(3);
-    setting.front_end = FrontEnd::console;
+  for (int at = 1; at <= requests.checks; ++at) {
+    RunSetting setting = plain;
     setting.flag_at_check = at;
     const Ending checked = run(setting, GeometryPath::checked_steps);
     if (checked.error) ++errors;
     ASSERT_EQ(run(setting, GeometryPath::computed_per_record), checked) << "check " << at;
   }
-  EXPECT_GT(errors, 300);
+  EXPECT_GT(errors, requests.checks * 9 / 10);  // nearly every flag was met
 }
 
 }  // namespace
