@@ -6,6 +6,7 @@
 #include "command_line/batch.h"
 #include "command_line/file_conversion.h"
 #include "command_line/options.h"
+#include "command_line/quoted_name.h"
 
 namespace zubrik::command_line {
 namespace {
@@ -40,8 +41,10 @@ int command_line_start(std::string_view program, const std::vector<std::string_v
     return convert_file(options.files[index], options, host.host, host.command_line, progress,
                         stop);
   };
-  const BatchSettings batch{options.files, options.jobs.value_or(0), options.quiet,
-                            std::string(name)};
+  BatchSettings batch{options.files, {}, options.jobs.value_or(0), options.quiet,
+                      std::string(name)};
+  for (const std::string& file : options.files)
+    batch.shown_files.push_back(quoted_name(file, host.command_line));
   return run_batch(batch, convert, {host.jobs, host.error_output});
 }
 

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "host/posix/locale_characters.h"
 #include "support/fake_host.h"
 
 namespace zubrik::command_line {
@@ -28,6 +29,9 @@ class FakeCommandLine final : public host::HostCommandLine {
     return std::string(argument);
   }
   std::string locale_text(std::string_view text) override { return std::string(text); }
+  std::vector<host::LocaleCharacter> locale_characters(std::string_view text) override {
+    return utf8_.divide(text);
+  }
   void write_standard_output(std::string_view) override {}
   host::NameKind name_kind(std::string_view name) override {
     return files_.stored.contains(std::string(name)) ? host::NameKind::regular_file
@@ -40,6 +44,7 @@ class FakeCommandLine final : public host::HostCommandLine {
 
  private:
   MemoryFiles& files_;
+  host::posix::LocaleCharacters utf8_{"UTF-8"};
 };
 
 // Every call, and optionally a stop raised once a number of records is told.
