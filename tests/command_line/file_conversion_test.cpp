@@ -148,5 +148,30 @@ TEST(FileConversion, ReplaceRemovesEarlierOutputsFirst) {
   EXPECT_TRUE(replacing.fake.files.stored["mesh_2.mid"].starts_with("\"1\"\r\n\"7\"\r\n"));
 }
 
+// An output that exists stops the run at the step that would create it; the line names
+// that output, quoted as the file is.
+TEST(FileConversion, AnOutputThatExistsIsNamedInItsLine) {
+  const struct {
+    const char* ending;
+    int step;
+  } outputs[] = {{".mif", 19}, {".mid", 34}, {"_2.mif", 36}, {"_2.mid", 47}};
+  for (const auto& output : outputs) {
+    for (const std::string base : {"mesh", "my mesh"}) {
+      Conversion conversion;
+      conversion.fake.files.stored[base + ".txt"] = mesh_file(3);
+      conversion.fake.files.stored[base + output.ending] = "earlier";
+      const FileOutcome outcome =
+          convert_file(base + ".txt", conversion.options, conversion.fake.host,
+                       conversion.command_line, conversion.sink, conversion.sink.stop);
+      const std::string quote = base == "mesh" ? "" : "'";
+      EXPECT_EQ(outcome.failure_line,
+                quote + base + ".txt" + quote + ": error 64 at step " +
+                    std::to_string(output.step) + " creating " + quote + base + output.ending +
+                    quote + ": the file already exists; outputs are never overwritten (see --replace)");
+      EXPECT_EQ(conversion.fake.files.stored[base + output.ending], "earlier");
+    }
+  }
+}
+
 }  // namespace
 }  // namespace zubrik::command_line
