@@ -161,8 +161,8 @@ class Batch {
     for (; next_to_start_ < files_.size(); ++next_to_start_) {
       FileOutcome outcome;
       outcome.result = FileResult::not_started;
-      outcome.failure_line =
-          shown_file(next_to_start_) + ": not converted: the batch was interrupted before this file";
+      outcome.failure_line = shown_file(next_to_start_) +
+                             ": not converted: the batch was interrupted before this file";
       finish(next_to_start_, std::move(outcome));
     }
   }

@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "command_line/batch.h"
 #include "command_line/file_conversion.h"
@@ -41,10 +43,11 @@ int command_line_start(std::string_view program, const std::vector<std::string_v
     return convert_file(options.files[index], options, host.host, host.command_line, progress,
                         stop);
   };
-  BatchSettings batch{options.files, {}, options.jobs.value_or(0), options.quiet,
-                      std::string(name)};
+  std::vector<std::string> shown_files;
   for (const std::string& file : options.files)
-    batch.shown_files.push_back(quoted_name(file, host.command_line));
+    shown_files.push_back(quoted_name(file, host.command_line));
+  const BatchSettings batch{options.files, options.jobs.value_or(0), options.quiet,
+                            std::string(name), std::move(shown_files)};
   return run_batch(batch, convert, {host.jobs, host.error_output});
 }
 

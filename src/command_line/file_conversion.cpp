@@ -85,8 +85,8 @@ class FailureLines {
         program::message_text(host_.settings, host_.message_library, error.number);
     const std::string meaning =
         text ? command_line_.locale_text(*text) : std::string(built_in_meaning(error.number));
-    outcome.failure_line = shown_file_ + ": error " + std::to_string(error.number) +
-                           " at step " + std::to_string(step) + created_at(step) + ": " + meaning;
+    outcome.failure_line = shown_file_ + ": error " + std::to_string(error.number) + " at step " +
+                           std::to_string(step) + created_at(step) + ": " + meaning;
     return outcome;
   }
 
@@ -188,8 +188,7 @@ class FileConversion {
       const host::NameKind kind = command_line_.name_kind(name);
       if (kind == host::NameKind::absent) continue;
       if (kind != host::NameKind::regular_file) {
-        return lines_.refused(lines_.output(ending) + " is " +
-                              std::string(kind_text(kind)) +
+        return lines_.refused(lines_.output(ending) + " is " + std::string(kind_text(kind)) +
                               "; --replace removes only regular files, so nothing was touched");
       }
       existing.push_back(name);

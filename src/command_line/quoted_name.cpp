@@ -47,8 +47,10 @@ Judgement judge_ascii(char byte, bool first, bool alone) {
   if (byte == ' ') return kQuotedFitting;
   if (byte == '\'') return kSingleQuote;
   if (kShellCharacters.find(byte) != std::string_view::npos) return kQuoted;
-  if (kSpecialFirst.find(byte) != std::string_view::npos) return first ? kQuotedFitting : kBareNotFitting;
-  if (kSpecialAlone.find(byte) != std::string_view::npos) return alone ? kQuotedFitting : kBareNotFitting;
+  if (kSpecialFirst.find(byte) != std::string_view::npos)
+    return first ? kQuotedFitting : kBareNotFitting;
+  if (kSpecialAlone.find(byte) != std::string_view::npos)
+    return alone ? kQuotedFitting : kBareNotFitting;
   return kBare;
 }
 
@@ -96,7 +98,8 @@ std::string quoted_name(std::string_view name,
     at += character.length;
   }
   if (!needs_quotes) return std::string(name);
-  if (has_single_quote && fits_double_quotes) return "\"" + std::string(name) + "\"";
+  if (has_single_quote && fits_double_quotes)
+    return std::string(1, '"').append(name).append(1, '"');
 
   // '...', a single quote as '\'', each run of escaped characters as '$'...'' between.
   std::string quoted = "'";

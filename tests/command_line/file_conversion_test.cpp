@@ -167,7 +167,8 @@ TEST(FileConversion, AnOutputThatExistsIsNamedInItsLine) {
       EXPECT_EQ(outcome.failure_line,
                 quote + base + ".txt" + quote + ": error 64 at step " +
                     std::to_string(output.step) + " creating " + quote + base + output.ending +
-                    quote + ": the file already exists; outputs are never overwritten (see --replace)");
+                    quote +
+                    ": the file already exists; outputs are never overwritten (see --replace)");
       EXPECT_EQ(conversion.fake.files.stored[base + output.ending], "earlier");
     }
   }

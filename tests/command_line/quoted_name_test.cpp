@@ -40,22 +40,40 @@ TEST(QuotedName, AsLsQuotesItInItsShellEscapeStyle) {
       {"both quotes", "UTF-8", "a\"b'c.txt", "'a\"b'\\''c.txt'"},
       {"a newline", "UTF-8", "a\nb.txt", "'a'$'\\n''b.txt'"},
       {"a newline first", "UTF-8", "\nb.txt", "''$'\\n''b.txt'"},
-      {"a tab and a control byte", "UTF-8", "tab\tand\x01" "control.txt",
+      {"a tab and a control byte", "UTF-8",
+       "tab\tand\x01"
+       "control.txt",
        "'tab'$'\\t''and'$'\\001''control.txt'"},
-      {"a run of control bytes", "UTF-8", "a\x01\x02" "b.txt", "'a'$'\\001\\002''b.txt'"},
-      {"lettered escapes", "UTF-8", "a\a\b\v\f" "b", "'a'$'\\a\\b\\v\\f''b'"},
-      {"CR, DEL and ESC", "UTF-8", "a\rb\x7f" "c\x1b" "d.txt",
+      {"a run of control bytes", "UTF-8",
+       "a\x01\x02"
+       "b.txt",
+       "'a'$'\\001\\002''b.txt'"},
+      {"lettered escapes", "UTF-8",
+       "a\a\b\v\f"
+       "b",
+       "'a'$'\\a\\b\\v\\f''b'"},
+      {"CR, DEL and ESC", "UTF-8",
+       "a\rb\x7f"
+       "c\x1b"
+       "d.txt",
        "'a'$'\\r''b'$'\\177''c'$'\\033''d.txt'"},
       {"a control byte at the end", "UTF-8", "\x01", "''$'\\001'"},
       {"a single quote after a newline", "UTF-8", "a\n'b.txt", "'a'$'\\n'\\''b.txt'"},
-      {"an invalid UTF-8 byte", "UTF-8", "x\xff" "y.txt", "'x'$'\\377''y.txt'"},
+      {"an invalid UTF-8 byte", "UTF-8",
+       "x\xff"
+       "y.txt",
+       "'x'$'\\377''y.txt'"},
       {"a single quote and an invalid byte", "UTF-8", "it's\xff.txt", "'it'\\''s'$'\\377''.txt'"},
       {"a character cut short at the end", "UTF-8", "a\xe3\x81", "'a'$'\\343\\201'"},
       {"a C1 control (U+0085)", "UTF-8", "a\u0085b.txt", "'a'$'\\302\\205''b.txt'"},
       {"the line separator U+2028", "UTF-8", "a\u2028b.txt", "'a'$'\\342\\200\\250''b.txt'"},
       {"the wave dash U+301C", "UTF-8", "L03\u301C.txt", "L03\u301C.txt"},
       {"the fullwidth tilde U+FF5E", "UTF-8", "L03\uFF5E.txt", "L03\uFF5E.txt"},
-      {"the yen sign U+00A5", "UTF-8", "\u00A5" "100.txt", "\u00A5" "100.txt"},
+      {"the yen sign U+00A5", "UTF-8",
+       "\u00A5"
+       "100.txt",
+       "\u00A5"
+       "100.txt"},
       {"NEC and IBM extension characters", "UTF-8", "①髙.txt", "①髙.txt"},
       {"CP932's other look-alikes", "UTF-8", "−—¢£¬‖.txt", "−—¢£¬‖.txt"},
       {"# first", "UTF-8", "#1.txt", "'#1.txt'"},

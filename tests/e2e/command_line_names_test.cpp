@@ -94,8 +94,11 @@ std::vector<std::string> failure_lines(const std::string& standard_error) {
 bool is_valid_utf8(std::string_view text) {
   for (std::size_t at = 0; at < text.size();) {
     const auto lead = static_cast<unsigned char>(text[at]);
-    const std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3
-                                                : (lead >> 3) == 30 ? 4 : 0;
+    const std::size_t length = lead < 0x80         ? 1
+                               : (lead >> 5) == 6  ? 2
+                               : (lead >> 4) == 14 ? 3
+                               : (lead >> 3) == 30 ? 4
+                                                   : 0;
     if (length == 0 || at + length > text.size()) return false;
     for (std::size_t i = 1; i < length; ++i) {
       if ((static_cast<unsigned char>(text[at + i]) >> 6) != 2) return false;
@@ -113,23 +116,25 @@ TEST(CommandLineNames, EachFailureIsOneLineWithTheNameQuoted) {
   fs::create_directory(folder / "tab\t_2.mif");
   write_file_bytes(folder / "x\xffy.txt", mesh_file_with(11));
 
-  const std::string error_64 = "the file already exists; outputs are never overwritten (see --replace)";
+  const std::string error_64 =
+      "the file already exists; outputs are never overwritten (see --replace)";
   const ProgramResult result =
       run_command_line(folder, {"a\nb.txt", "n\nl.txt", "x\xffy.txt", "it's here.txt"});
   EXPECT_EQ(result.exit_code, 1);
   const std::vector<std::string> lines = failure_lines(result.standard_error);
-  EXPECT_EQ(lines, (std::vector<std::string>{
-                       "'a'$'\\n''b.txt': error 63 at step 15: file not found",
-                       "'n'$'\\n''l.txt': error 64 at step 34 creating 'n'$'\\n''l.mid': " + error_64,
-                       "'x'$'\\377''y.txt': not converted: the name has no form in the Japanese "
-                       "code page (CP932)",
-                       "\"it's here.txt\": error 63 at step 15: file not found",
-                   }));
+  EXPECT_EQ(lines,
+            (std::vector<std::string>{
+                "'a'$'\\n''b.txt': error 63 at step 15: file not found",
+                "'n'$'\\n''l.txt': error 64 at step 34 creating 'n'$'\\n''l.mid': " + error_64,
+                "'x'$'\\377''y.txt': not converted: the name has no form in the Japanese "
+                "code page (CP932)",
+                "\"it's here.txt\": error 63 at step 15: file not found",
+            }));
   for (const std::string& line : lines) {
     EXPECT_TRUE(is_valid_utf8(line)) << line;
-    EXPECT_TRUE(std::none_of(line.begin(), line.end(),
-                             [](char c) { return static_cast<unsigned char>(c) < 0x20; }))
-        << line;
+    EXPECT_TRUE(std::none_of(line.begin(), line.end(), [](char c) {
+      return static_cast<unsigned char>(c) < 0x20;
+    })) << line;
   }
 
   const ProgramResult replacing = run_command_line(folder, {"--replace", "tab\t.txt"});

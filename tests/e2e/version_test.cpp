@@ -61,8 +61,8 @@ TEST(Version, TheManualPageChangelogPackageAndReadmeNameTheProjectsVersion) {
   }
   EXPECT_NE(title.find("\"zubrik01 " + kVersion + "\""), std::string::npos) << title;
 
-  EXPECT_TRUE(first_line(source / "packaging/debian/changelog")
-                  .starts_with("zubrik01 (" + kVersion + ") "))
+  EXPECT_TRUE(
+      first_line(source / "packaging/debian/changelog").starts_with("zubrik01 (" + kVersion + ") "))
       << first_line(source / "packaging/debian/changelog");
 
   const std::string package = file_bytes(ZUBRIK_CPACK_CONFIG);

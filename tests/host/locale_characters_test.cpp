@@ -32,12 +32,23 @@ TEST(LocaleCharacters, EachCharacterWithItsLengthAndEachStrayByteAlone) {
     std::vector<Division> division;
   } cases[] = {
       {"ASCII", "UTF-8", "a\n", {{1, U'a'}, {1, U'\n'}}},
-      {"UTF-8 of 2, 3 and 4 bytes", "UTF-8", "\u00A5\u301C\U0001F600",
+      {"UTF-8 of 2, 3 and 4 bytes",
+       "UTF-8",
+       "\u00A5\u301C\U0001F600",
        {{2, U'\u00A5'}, {3, U'\u301C'}, {4, U'\U0001F600'}}},
-      {"a stray byte between characters", "UTF-8", "a\xff" "b", {{1, U'a'}, {1, {}}, {1, U'b'}}},
-      {"a character cut short, then ASCII", "UTF-8", "\xe3\x81" "a",
+      {"a stray byte between characters",
+       "UTF-8",
+       "a\xff"
+       "b",
+       {{1, U'a'}, {1, {}}, {1, U'b'}}},
+      {"a character cut short, then ASCII",
+       "UTF-8",
+       "\xe3\x81"
+       "a",
        {{1, {}}, {1, {}}, {1, U'a'}}},
-      {"an encoded surrogate is no character", "UTF-8", "\xed\xa0\x80",
+      {"an encoded surrogate is no character",
+       "UTF-8",
+       "\xed\xa0\x80",
        {{1, {}}, {1, {}}, {1, {}}}},
       {"CP932: 表 holds the byte 5C", "CP932", "\x95\x5c\\", {{2, U'\u8868'}, {1, U'\\'}}},
       {"EUC-JP: あ", "EUC-JP", "\xa4\xa2", {{2, U'\u3042'}}},
@@ -46,8 +57,7 @@ TEST(LocaleCharacters, EachCharacterWithItsLengthAndEachStrayByteAlone) {
 }
 
 TEST(LocaleCharacters, AnUnknownCharacterSetKnowsOnlyAscii) {
-  EXPECT_EQ(divided("NO-SUCH-CHARACTER-SET", "a\xe3"),
-            (std::vector<Division>{{1, U'a'}, {1, {}}}));
+  EXPECT_EQ(divided("NO-SUCH-CHARACTER-SET", "a\xe3"), (std::vector<Division>{{1, U'a'}, {1, {}}}));
 }
 
 }  // namespace
