@@ -118,9 +118,9 @@ TEST(ConversionRun, AMissingInputIsReportedAndRecorded) {
       << rows.back();
 
   const std::map<std::string, std::string> record = WineDesktop::error_record();
-  const std::map<std::string, std::string> expected{{"MODL", "Zubrik01"}, {"LINE", "15"},
-                                                    {"CODE", "63"},       {"APIERR", "2"},
-                                                    {"MODE", "独立型"},   {"RTL", "Zubrik01 " ZUBRIK_VERSION}};
+  const std::map<std::string, std::string> expected{
+      {"MODL", "Zubrik01"}, {"LINE", "15"},     {"CODE", "63"},
+      {"APIERR", "2"},      {"MODE", "独立型"}, {"RTL", "Zubrik01 " ZUBRIK_VERSION}};
   for (const auto& [name, value] : expected) EXPECT_EQ(record.at(name), value) << name;
   EXPECT_TRUE(record.contains("FUNC") && record.contains("INFO"));
   EXPECT_EQ(record.at("TIME").size(), std::string("2002/07/05 09:03:07").size())
