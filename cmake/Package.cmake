@@ -16,6 +16,8 @@ endif()
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME zubrik01)
+# The project's version, as the program's (core/program_version.h).
+set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set(CPACK_PACKAGE_VENDOR "Zubrik01 maintainers")
 set(CPACK_PACKAGE_CONTACT "Zubrik01 maintainers <maintainers@users.noreply.c-seed-a89dd9f7.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "convert land-use mesh files into MapInfo Interchange layers")

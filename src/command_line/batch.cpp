@@ -42,13 +42,14 @@ FileOutcome failed_with(std::string line) {
   return outcome;
 }
 
-// The outcome of a file whose process ended without telling one.
-FileOutcome outcome_of_silent_end(const std::string& path, const host::JobEnd& end) {
+// The outcome of a file whose process ended without telling one; `file` as its line
+// names it.
+FileOutcome outcome_of_silent_end(const std::string& file, const host::JobEnd& end) {
   if (end.kind == host::JobEnd::Kind::killed) {
-    return failed_with(path + ": the conversion's process was ended by " + end.signal_name +
+    return failed_with(file + ": the conversion's process was ended by " + end.signal_name +
                        "; its outputs may be incomplete");
   }
-  return failed_with(path +
+  return failed_with(file +
                      ": the conversion's process ended without telling its outcome (exit status " +
                      std::to_string(end.exit_status) + "); its outputs may be incomplete");
 }
@@ -117,6 +118,11 @@ class Batch {
   }
 
  private:
+  // The file as its failure line names it.
+  const std::string& shown_file(std::size_t index) const {
+    return settings_.shown_files.empty() ? settings_.files[index] : settings_.shown_files[index];
+  }
+
   void estimate_records() {
     for (std::size_t i = 0; i < files_.size(); ++i) {
       const std::string& path = settings_.files[i];
@@ -137,7 +143,7 @@ class Batch {
             pipe.send(encode_outcome(outcome));
           });
       if (!job.ok) {
-        finish(index, failed_with(settings_.files[index] +
+        finish(index, failed_with(shown_file(index) +
                                   ": not converted: the system refused a process for it (error " +
                                   std::to_string(job.error.host_code) + ")"));
         continue;
@@ -155,7 +161,7 @@ class Batch {
     for (; next_to_start_ < files_.size(); ++next_to_start_) {
       FileOutcome outcome;
       outcome.result = FileResult::not_started;
-      outcome.failure_line = settings_.files[next_to_start_] +
+      outcome.failure_line = shown_file(next_to_start_) +
                              ": not converted: the batch was interrupted before this file";
       finish(next_to_start_, std::move(outcome));
     }
@@ -179,14 +185,14 @@ class Batch {
     if (file.outcome) {
       finish(index, std::move(*file.outcome));
     } else {
-      finish(index, outcome_of_silent_end(settings_.files[index], *event.end));
+      finish(index, outcome_of_silent_end(shown_file(index), *event.end));
     }
   }
 
   void finish(std::size_t index, FileOutcome outcome) {
     BatchFile& file = files_[index];
     if (outcome.result == FileResult::failed && outcome.failure_line.empty()) {
-      outcome.failure_line = settings_.files[index] + ": not converted";
+      outcome.failure_line = shown_file(index) + ": not converted";
     }
     file.outcome = std::move(outcome);
     file.state = FileState::done;

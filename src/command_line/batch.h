@@ -24,6 +24,8 @@ struct BatchSettings {
   unsigned jobs = 0;                 // files converted at once; 0: one per processor
   bool quiet = false;                // neither the progress line nor the summary
   std::string program = "zubrik01";  // the name the progress line and summary begin with
+  // The files as failure lines name them (quoted_name.h), in the same order; none: as named.
+  std::vector<std::string> shown_files;
 };
 
 // The exit statuses of a batch.

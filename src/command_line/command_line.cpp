@@ -2,10 +2,13 @@
 
 #include <atomic>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "command_line/batch.h"
 #include "command_line/file_conversion.h"
 #include "command_line/options.h"
+#include "command_line/quoted_name.h"
 
 namespace zubrik::command_line {
 namespace {
@@ -40,8 +43,11 @@ int command_line_start(std::string_view program, const std::vector<std::string_v
     return convert_file(options.files[index], options, host.host, host.command_line, progress,
                         stop);
   };
+  std::vector<std::string> shown_files;
+  for (const std::string& file : options.files)
+    shown_files.push_back(quoted_name(file, host.command_line));
   const BatchSettings batch{options.files, options.jobs.value_or(0), options.quiet,
-                            std::string(name)};
+                            std::string(name), std::move(shown_files)};
   return run_batch(batch, convert, {host.jobs, host.error_output});
 }
 

@@ -9,6 +9,7 @@
 #include "command_line/given_answers.h"
 #include "command_line/item_count_scan.h"
 #include "command_line/item_count_words.h"
+#include "command_line/quoted_name.h"
 #include "conversion/conversion_run.h"
 #include "core/run_error.h"
 #include "core/run_position.h"
@@ -40,16 +41,29 @@ class ProgressRelay final : public conversion::RunProgress {
   ProgressSink& sink_;
 };
 
-// The failure lines of one file, in the locale's character set.
+// The steps of the run that create the outputs, and the output each creates.
+struct OutputCreation {
+  std::uint16_t step;
+  std::string_view ending;
+};
+constexpr std::array<OutputCreation, 4> kOutputCreations{
+    {{19, ".mif"}, {34, ".mid"}, {36, "_2.mif"}, {47, "_2.mid"}}};
+
+// The failure lines of one file, in the locale's character set: each one line, the file
+// first, every name in it quoted where it needs to be (quoted_name.h). An error at a step
+// that creates an output names that output.
 class FailureLines {
  public:
   FailureLines(std::string_view file, host::Host& host, host::HostCommandLine& command_line)
-      : file_(file), host_(host), command_line_(command_line) {}
+      : file_(file),
+        shown_file_(quoted_name(file, command_line)),
+        host_(host),
+        command_line_(command_line) {}
 
   FileOutcome refused(const std::string& reason) const {
     FileOutcome outcome;
     outcome.result = FileResult::failed;
-    outcome.failure_line = file_ + ": not converted: " + reason;
+    outcome.failure_line = shown_file_ + ": not converted: " + reason;
     return outcome;
   }
 
@@ -57,7 +71,7 @@ class FailureLines {
     FileOutcome outcome;
     outcome.result = FileResult::failed;
     outcome.step = step;
-    outcome.failure_line = file_ + ": stopped at step " + std::to_string(step) +
+    outcome.failure_line = shown_file_ + ": stopped at step " + std::to_string(step) +
                            "; its outputs end there, each with its end-of-file byte";
     return outcome;
   }
@@ -71,15 +85,34 @@ class FailureLines {
         program::message_text(host_.settings, host_.message_library, error.number);
     const std::string meaning =
         text ? command_line_.locale_text(*text) : std::string(built_in_meaning(error.number));
-    outcome.failure_line = file_ + ": error " + std::to_string(error.number) + " at step " +
-                           std::to_string(step) + ": " + meaning;
+    outcome.failure_line = shown_file_ + ": error " + std::to_string(error.number) + " at step " +
+                           std::to_string(step) + created_at(step) + ": " + meaning;
     return outcome;
   }
 
+  // The output of the file with `ending` (".mif", ...), quoted where it needs to be. Made
+  // from the file as named, not from the program's CP932 text, so that it shows the
+  // characters named even where CP932 has one code for two.
+  std::string output(std::string_view ending) const {
+    const std::string base = file_.substr(0, file_.size() - kInputExtension.size());
+    return quoted_name(base + std::string(ending), command_line_);
+  }
+
+  // As named on the command line, and as the lines show it.
   const std::string& file() const { return file_; }
+  const std::string& shown_file() const { return shown_file_; }
 
  private:
+  // " creating data/c.mid" at a step that creates an output, else "".
+  std::string created_at(std::uint16_t step) const {
+    for (const OutputCreation& creation : kOutputCreations) {
+      if (creation.step == step) return " creating " + output(creation.ending);
+    }
+    return "";
+  }
+
   std::string file_;
+  std::string shown_file_;
   host::Host& host_;
   host::HostCommandLine& command_line_;
 };
@@ -136,7 +169,7 @@ class FileConversion {
     const std::string note = note_text(scan.finding);
     if (outcome.result == FileResult::converted && !note.empty()) {
       outcome.failure_line =
-          lines_.file() + ": converted although " + command_line_.locale_text(note);
+          lines_.shown_file() + ": converted although " + command_line_.locale_text(note);
     }
     return outcome;
   }
@@ -155,15 +188,15 @@ class FileConversion {
       const host::NameKind kind = command_line_.name_kind(name);
       if (kind == host::NameKind::absent) continue;
       if (kind != host::NameKind::regular_file) {
-        return lines_.refused(command_line_.locale_text(name) + " is " +
-                              std::string(kind_text(kind)) +
+        return lines_.refused(lines_.output(ending) + " is " + std::string(kind_text(kind)) +
                               "; --replace removes only regular files, so nothing was touched");
       }
       existing.push_back(name);
     }
     for (const std::string& name : existing) {
       if (!command_line_.remove_regular_file(name).ok) {
-        return lines_.refused("--replace could not remove " + command_line_.locale_text(name));
+        return lines_.refused("--replace could not remove " +
+                              lines_.output(std::string_view(name).substr(base_name_.size())));
       }
     }
     return std::nullopt;

@@ -7,9 +7,7 @@
 #include <filesystem>
 #include <set>
 
-#ifndef ZUBRIK_VERSION
-#define ZUBRIK_VERSION "unknown"
-#endif
+#include "core/program_version.h"
 
 namespace zubrik::command_line {
 namespace {
@@ -167,6 +165,6 @@ std::string help_text(std::string_view program) {
   return text;
 }
 
-std::string version_text() { return "zubrik01 " ZUBRIK_VERSION "\n"; }
+std::string version_text() { return "zubrik01 " ZUBRIK_PROJECT_VERSION "\n"; }
 
 }  // namespace zubrik::command_line

@@ -7,6 +7,8 @@
 
 #include <string_view>
 
+#include "core/program_version.h"
+
 namespace zubrik::core::texts {
 
 // "ファイル名：(例 L03_62M_47)  "
@@ -92,7 +94,8 @@ inline constexpr std::string_view kClipboardNotOpened =
     "b\x83v\x83{\x81[\x83h\x82\xF0\x83I\x81[\x83v\x83\x93\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1";
 
 inline constexpr std::string_view kModuleName = "Zubrik01";
-// The program's version text, kept in the error and fault records.
-inline constexpr std::string_view kVersionText = "Zubrik01 1.0";
+// The program's version text, kept in the error and fault records (RTL, XRTL): the
+// project's version, so that a record tells which build made it.
+inline constexpr std::string_view kVersionText = "Zubrik01 " ZUBRIK_PROJECT_VERSION;
 
 }  // namespace zubrik::core::texts

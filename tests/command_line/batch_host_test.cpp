@@ -67,9 +67,10 @@ struct BatchRun {
   std::vector<std::string> lines;
 };
 
-BatchRun run_three(InstantJobs& jobs) {
+BatchRun run_three(InstantJobs& jobs, std::vector<std::string> shown_files = {}) {
   BatchSettings settings;
   settings.files = {"f0.txt", "f1.txt", "f2.txt"};
+  settings.shown_files = std::move(shown_files);
   const ConvertOneFile convert = [](std::size_t, ProgressSink& progress, const std::atomic<bool>&) {
     progress.records_done(5);
     FileOutcome outcome;
@@ -105,6 +106,24 @@ TEST(BatchHost, AnOutcomeCutShortByTheProcessEndIsNoOutcome) {
   EXPECT_EQ(run.lines[0],
             "f2.txt: the conversion's process ended without telling its outcome (exit status 0); "
             "its outputs may be incomplete");
+}
+
+// The batch's own lines name each file as the command line has quoted it for them.
+TEST(BatchHost, ItsOwnLinesNameTheFilesAsShown) {
+  const std::vector<std::string> shown{"f0.txt", "'f'$'\\n''1.txt'", "'f 2.txt'"};
+  InstantJobs refusing;
+  refusing.refused = 1;
+  const BatchRun refused = run_three(refusing, shown);
+  ASSERT_EQ(refused.lines.size(), 2u);
+  EXPECT_EQ(refused.lines[0],
+            "'f'$'\\n''1.txt': not converted: the system refused a process for it (error 11)");
+
+  InstantJobs cutting;
+  cutting.cut_short = 2;
+  const BatchRun cut = run_three(cutting, shown);
+  ASSERT_EQ(cut.lines.size(), 2u);
+  EXPECT_TRUE(cut.lines[0].starts_with("'f 2.txt': the conversion's process ended without "))
+      << cut.lines[0];
 }
 
 }  // namespace

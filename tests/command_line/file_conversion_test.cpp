@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "host/posix/locale_characters.h"
 #include "support/fake_host.h"
 
 namespace zubrik::command_line {
@@ -28,6 +29,9 @@ class FakeCommandLine final : public host::HostCommandLine {
     return std::string(argument);
   }
   std::string locale_text(std::string_view text) override { return std::string(text); }
+  std::vector<host::LocaleCharacter> locale_characters(std::string_view text) override {
+    return utf8_.divide(text);
+  }
   void write_standard_output(std::string_view) override {}
   host::NameKind name_kind(std::string_view name) override {
     return files_.stored.contains(std::string(name)) ? host::NameKind::regular_file
@@ -40,6 +44,7 @@ class FakeCommandLine final : public host::HostCommandLine {
 
  private:
   MemoryFiles& files_;
+  host::posix::LocaleCharacters utf8_{"UTF-8"};
 };
 
 // Every call, and optionally a stop raised once a number of records is told.
@@ -141,6 +146,32 @@ TEST(FileConversion, ReplaceRemovesEarlierOutputsFirst) {
   replacing.options.replace = true;
   EXPECT_EQ(replacing.convert().result, FileResult::converted);
   EXPECT_TRUE(replacing.fake.files.stored["mesh_2.mid"].starts_with("\"1\"\r\n\"7\"\r\n"));
+}
+
+// An output that exists stops the run at the step that would create it; the line names
+// that output, quoted as the file is.
+TEST(FileConversion, AnOutputThatExistsIsNamedInItsLine) {
+  const struct {
+    const char* ending;
+    int step;
+  } outputs[] = {{".mif", 19}, {".mid", 34}, {"_2.mif", 36}, {"_2.mid", 47}};
+  for (const auto& output : outputs) {
+    for (const std::string base : {"mesh", "my mesh"}) {
+      Conversion conversion;
+      conversion.fake.files.stored[base + ".txt"] = mesh_file(3);
+      conversion.fake.files.stored[base + output.ending] = "earlier";
+      const FileOutcome outcome =
+          convert_file(base + ".txt", conversion.options, conversion.fake.host,
+                       conversion.command_line, conversion.sink, conversion.sink.stop);
+      const std::string quote = base == "mesh" ? "" : "'";
+      EXPECT_EQ(outcome.failure_line,
+                quote + base + ".txt" + quote + ": error 64 at step " +
+                    std::to_string(output.step) + " creating " + quote + base + output.ending +
+                    quote +
+                    ": the file already exists; outputs are never overwritten (see --replace)");
+      EXPECT_EQ(conversion.fake.files.stored[base + output.ending], "earlier");
+    }
+  }
 }
 
 }  // namespace

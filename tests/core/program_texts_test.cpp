@@ -36,7 +36,7 @@ TEST(ProgramTexts, AreTheCP932FormsOfTheirTexts) {
       {texts::kCopyPictureItem, "テキスト/グラフィック(&M)"},
       {texts::kClipboardNotOpened, "クリップボードをオープンできません"},
       {texts::kModuleName, "Zubrik01"},
-      {texts::kVersionText, "Zubrik01 1.0"},
+      {texts::kVersionText, "Zubrik01 " ZUBRIK_PROJECT_VERSION},
   };
   host::posix::CodePageConverter to_cp932("CP932", "UTF-8");
   for (const auto& t : texts_and_forms) {

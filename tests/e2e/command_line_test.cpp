@@ -307,7 +307,7 @@ struct FailureMeaning {
   std::string what;
   bool message_library_named;
   std::string missing_meaning;   // after "b.txt: error 63 at step 15: "
-  std::string existing_meaning;  // after "c.txt: error 64 at step 34: "
+  std::string existing_meaning;  // after "c.txt: error 64 at step 34 creating c.mid: "
 };
 void PrintTo(const FailureMeaning& param, std::ostream* out) { *out << param.what; }
 
@@ -332,7 +332,8 @@ TEST_P(BatchWithFailures, TheOthersCompleteAndEachFailureHasOneLine) {
       run_command_line(folder, {"--jobs", "2", "a.txt", "b.txt", "c.txt", "d.txt", "e.txt"});
   EXPECT_EQ(result.exit_code, 1);
   EXPECT_EQ(result.standard_error, "b.txt: error 63 at step 15: " + meaning.missing_meaning +
-                                       "\nc.txt: error 64 at step 34: " + meaning.existing_meaning +
+                                       "\nc.txt: error 64 at step 34 creating c.mid: " +
+                                       meaning.existing_meaning +
                                        "\n");
   for (const char* name : {"a", "d", "e"}) expect_same_outputs_as_console(folder, name, "mesh");
   EXPECT_EQ(file_bytes(folder / "c.mid"), "earlier");

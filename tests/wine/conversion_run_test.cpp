@@ -118,9 +118,9 @@ TEST(ConversionRun, AMissingInputIsReportedAndRecorded) {
       << rows.back();
 
   const std::map<std::string, std::string> record = WineDesktop::error_record();
-  const std::map<std::string, std::string> expected{{"MODL", "Zubrik01"}, {"LINE", "15"},
-                                                    {"CODE", "63"},       {"APIERR", "2"},
-                                                    {"MODE", "独立型"},   {"RTL", "Zubrik01 1.0"}};
+  const std::map<std::string, std::string> expected{
+      {"MODL", "Zubrik01"}, {"LINE", "15"},     {"CODE", "63"},
+      {"APIERR", "2"},      {"MODE", "独立型"}, {"RTL", "Zubrik01 " ZUBRIK_VERSION}};
   for (const auto& [name, value] : expected) EXPECT_EQ(record.at(name), value) << name;
   EXPECT_TRUE(record.contains("FUNC") && record.contains("INFO"));
   EXPECT_EQ(record.at("TIME").size(), std::string("2002/07/05 09:03:07").size())
@@ -228,7 +228,7 @@ TEST(ConversionRun, AFaultIsReportedInASystemModalBoxAndRecorded) {
   EXPECT_EQ(record.at("XLINE"), "27");
   EXPECT_EQ(record.at("XCODE"), std::to_string(0xC0000005u));
   EXPECT_EQ(record.at("XMODE"), "独立型");
-  EXPECT_EQ(record.at("XRTL"), "Zubrik01 1.0");
+  EXPECT_EQ(record.at("XRTL"), "Zubrik01 " ZUBRIK_VERSION);
   EXPECT_NE(record.at("XADDR"), "0");
   EXPECT_FALSE(record.contains("CODE")) << "a fault is no run-time error report";
   // No run end: the file written when the fault came has no end-of-file byte.

@@ -23,7 +23,7 @@ using ProgramFiles = zubrik::host::posix::PosixFiles;
 #endif
 
 int main(int argc, char** argv) {
-  // What the console's window notes as typed, the file system opens names with.
+  // What the console's window notes as typed, or the command line as given, names open with.
   zubrik::host::posix::TypedSpellings spellings;
   ProgramFiles files(spellings);
   zubrik::host::posix::PosixProcess process(spellings);
@@ -31,7 +31,7 @@ int main(int argc, char** argv) {
   zubrik::host::posix::PosixMessageLibrary message_library;
   zubrik::host::Host host{files, process, settings, message_library};
   if (argc > 1) {
-    zubrik::host::posix::PosixCommandLine command_line;
+    zubrik::host::posix::PosixCommandLine command_line(spellings);
     zubrik::host::posix::PosixJobs jobs;
     zubrik::host::posix::PosixErrorOutput error_output;
     zubrik::command_line::CommandLineHost command_line_host{host, command_line, jobs, error_output};

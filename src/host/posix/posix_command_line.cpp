@@ -9,25 +9,42 @@
 
 namespace zubrik::host::posix {
 
-PosixCommandLine::PosixCommandLine()
-    : from_locale_("CP932", locale_character_set()),
+PosixCommandLine::PosixCommandLine(TypedSpellings& spellings)
+    : spellings_(spellings),
+      to_unicode_("UTF-32LE", locale_character_set()),
+      to_cp932_("CP932", "UTF-32LE"),
       to_locale_(locale_character_set(), "CP932"),
-      name_converter_("UTF-8", "CP932") {}
+      name_converter_("UTF-8", "UTF-32LE"),
+      characters_(locale_character_set()) {}
 
 std::optional<std::string> PosixCommandLine::program_text(std::string_view argument) {
-  return from_locale_.convert(argument);
+  const std::optional<std::string> characters = to_unicode_.convert(argument);
+  if (!characters) return std::nullopt;
+  std::optional<std::string> text = to_cp932_.convert(*characters);
+  if (text) spellings_.note(*characters);
+  return text;
 }
 
 std::string PosixCommandLine::locale_text(std::string_view cp932_text) {
   return to_locale_.convert_replacing(cp932_text, '?');
 }
 
+std::vector<LocaleCharacter> PosixCommandLine::locale_characters(std::string_view text) {
+  return characters_.divide(text);
+}
+
 void PosixCommandLine::write_standard_output(std::string_view text) {
   write_all(STDOUT_FILENO, text);
 }
 
+std::optional<std::string> PosixCommandLine::file_system_name(std::string_view name) {
+  const std::optional<std::string> typed = spellings_.as_typed(name);
+  if (!typed) return std::nullopt;
+  return name_converter_.convert(*typed);
+}
+
 NameKind PosixCommandLine::name_kind(std::string_view name) {
-  const std::optional<std::string> converted = name_converter_.convert(name);
+  const std::optional<std::string> converted = file_system_name(name);
   if (!converted) return NameKind::other;
   struct stat status;
   if (lstat(converted->c_str(), &status) != 0) {
@@ -40,7 +57,7 @@ NameKind PosixCommandLine::name_kind(std::string_view name) {
 }
 
 HostResult<bool> PosixCommandLine::remove_regular_file(std::string_view name) {
-  const std::optional<std::string> converted = name_converter_.convert(name);
+  const std::optional<std::string> converted = file_system_name(name);
   if (!converted) {
     return HostResult<bool>::refused(system_error_from_errno(EILSEQ, FileRequest::open));
   }
