@@ -214,7 +214,7 @@ TEST(FileConversion, ConvertsTheFileGivenWhateverTheLetterCaseOfItsExtension) {
                    conversion.sink, conversion.sink.stop);
   EXPECT_EQ(outcome.result, FileResult::converted) << outcome.failure_line;
   EXPECT_EQ(outcome.records, 5u);
-  EXPECT_EQ(conversion.outputs(), outputs_of(mesh_file(5)));
+  EXPECT_TRUE(conversion.outputs() == outputs_of(mesh_file(5))) << "not the outputs of mesh.TXT";
   EXPECT_EQ(conversion.fake.files.requested,
             (std::vector<std::string>{"mesh.TXT", "mesh.mif", "mesh.mid", "mesh_2.mif",
                                       "mesh_2.mid"}));
@@ -260,7 +260,7 @@ TEST_P(FileChangedWhileRead, IsConvertedAsCountedOrFailsSayingItChanged) {
   if (change.changed.empty()) {
     EXPECT_EQ(outcome.result, FileResult::converted) << outcome.failure_line;
     EXPECT_EQ(outcome.failure_line, "");
-    EXPECT_EQ(conversion.outputs(), outputs_of(original)) << "not the file counted";
+    EXPECT_TRUE(conversion.outputs() == outputs_of(original)) << "not the outputs of the file counted";
     return;
   }
   EXPECT_EQ(outcome.result, FileResult::failed);
