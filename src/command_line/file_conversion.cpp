@@ -7,9 +7,12 @@
 #include "command_line/counting_files.h"
 #include "command_line/error_meanings.h"
 #include "command_line/given_answers.h"
+#include "command_line/input_opened_once.h"
+#include "command_line/input_words.h"
 #include "command_line/item_count_scan.h"
 #include "command_line/item_count_words.h"
 #include "command_line/quoted_name.h"
+#include "command_line/reading_check.h"
 #include "conversion/conversion_run.h"
 #include "core/run_error.h"
 #include "core/run_position.h"
@@ -76,6 +79,14 @@ class FailureLines {
     return outcome;
   }
 
+  // A stop while the item count was being found, before anything was created.
+  FileOutcome stopped_before_any_output(std::uint16_t step) const {
+    FileOutcome outcome = stopped(step);
+    outcome.failure_line = file_ + ": stopped at step " + std::to_string(step) +
+                           " while its item count was being found; no output was created";
+    return outcome;
+  }
+
   FileOutcome run_error(const core::RunError& error, std::uint16_t step) const {
     FileOutcome outcome;
     outcome.result = FileResult::failed;
@@ -128,14 +139,24 @@ class OutcomeOfRun final : public program::RunEnding {
 
   void run_error(const core::RunError& error) override {
     outcome = lines_.run_error(error, core::reported_step(error, position_));
+    steps_completed = false;
   }
-  void break_taken() override { outcome = lines_.stopped(position_.step); }
-  void window_closed() override { outcome = lines_.stopped(position_.step); }
+  void break_taken() override {
+    outcome = lines_.stopped(position_.step);
+    steps_completed = false;
+  }
+  void window_closed() override {
+    outcome = lines_.stopped(position_.step);
+    steps_completed = false;
+  }
   void refused_at_close(const core::RunError& error) override {
-    if (outcome.result == FileResult::converted) run_error(error);
+    if (outcome.result == FileResult::converted) {
+      outcome = lines_.run_error(error, core::reported_step(error, position_));
+    }
   }
 
   FileOutcome outcome;
+  bool steps_completed = true;  // the run went through its last step, its input read to the end
 
  private:
   const FailureLines& lines_;
@@ -158,14 +179,19 @@ class FileConversion {
     const std::optional<std::string> input = command_line_.program_text(lines_.file());
     if (!input) return lines_.refused("the name has no form in the Japanese code page (CP932)");
     base_name_ = input->substr(0, input->size() - kInputExtension.size());
+    // The scan and the run read the one file given, whatever the letter case of its ".txt".
+    InputOpenedOnce files(host_.files, *input, base_name_ + std::string(kInputExtension));
 
-    const ItemCountScan scan = scan_item_count(host_.files, *input, item_count_request());
+    const ItemCountScan scan = scan_item_count(files, *input, item_count_request(), stop_);
     if (scan.failure) return lines_.run_error(scan.failure->error, scan.failure->step);
+    if (scan.stopped_at) return lines_.stopped_before_any_output(*scan.stopped_at);
+    if (scan.mixed_line_ends) return lines_.refused(mixed_line_ends_text(*scan.mixed_line_ends));
     if (!scan.finding.items) return lines_.refused(refusal_text(scan.finding, scan.records));
     if (options_.replace) {
       if (std::optional<FileOutcome> refusal = remove_earlier_outputs()) return *refusal;
     }
-    FileOutcome outcome = run(static_cast<std::int16_t>(*scan.finding.items));
+    if (scan.headerless) files.put_empty_header_line_in_front();
+    FileOutcome outcome = run(files, scan, static_cast<std::int16_t>(*scan.finding.items));
     const std::string note = note_text(scan.finding);
     if (outcome.result == FileResult::converted && !note.empty()) {
       outcome.failure_line =
@@ -203,12 +229,16 @@ class FileConversion {
   }
 
   // The conversion run with the base name and count as its answers, the channels
-  // buffered unless --unbuffered.
-  FileOutcome run(std::int16_t items) {
-    CountingFiles files(host_.files);
+  // buffered unless --unbuffered, reading the input with the scan's line ends and
+  // checking its lines against the scan's.
+  FileOutcome run(InputOpenedOnce& input, const ItemCountScan& scan, std::int16_t items) {
+    CountingFiles files(input);
     GivenAnswers answers(base_name_, items, stop_);
-    textio::ChannelTable channels(files, options_.unbuffered ? textio::OutputBuffering::per_item
-                                                             : textio::OutputBuffering::buffered);
+    ReadingCheck check(scan);
+    textio::ChannelTable channels(
+        files,
+        options_.unbuffered ? textio::OutputBuffering::per_item : textio::OutputBuffering::buffered,
+        {scan.line_ends, &check});
     core::RunPosition position;
     ProgressRelay progress(sink_);
     conversion::RunContext context{answers, channels, position, &progress};
@@ -217,6 +247,11 @@ class FileConversion {
     host_.process.reset_floating_point();
     program::drive_conversion(context, ending);
 
+    if (ending.steps_completed) check.check_the_end();
+    if (check.change()) {
+      ending.outcome = lines_.refused(changed_text(*check.change()));
+      ending.outcome.step = position.step;
+    }
     FileOutcome& outcome = ending.outcome;
     outcome.records = progress.records;
     outcome.cells = progress.cells;

@@ -1,13 +1,19 @@
 // Converting one FILE.txt of the command line, in the calling process:
 //
-//   1  the base name: FILE less ".txt" (its folder part kept), in CP932
+//   1  the base name: FILE less ".txt" (in any letter case; its folder part kept), in
+//      CP932
 //   2  the item count: the file read once, before any output is created
-//      (item_count_scan.h); a refusal fails the file with its reason
+//      (item_count_scan.h); a refusal or a stop fails the file with its reason
 //   3  with --replace, the four output names: regular files removed, anything else fails
 //      the file before anything is touched
 //   4  the conversion run, given the base name and the count as its answers
 //      (given_answers.h), the channels buffered unless --unbuffered, driven by the run
 //      driver: whichever way it ends, it ends through the run end (every channel closed)
+//
+// The scan and the run read the one open file (input_opened_once.h): the run with the
+// line ends the scan found, a file without a header line behind an empty one, and its
+// lines checked against the scan's (reading_check.h), so that a file that changed in
+// between fails rather than converting with a count found from other records.
 //
 // A run-time error becomes the outcome's error number and step. Nothing is written to
 // the settings store: the command line's errors go to standard error and the exit status.

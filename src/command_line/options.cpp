@@ -63,10 +63,17 @@ std::optional<std::int64_t> count_value(std::string_view text, const OptionRow& 
   return value;
 }
 
-// "data/x.txt": a name before the extension, which the conversion appends itself.
+// "data/x.txt", "data/x.TXT": a name before the extension, in any letter case.
 bool names_an_input(std::string_view file) {
   if (file.size() <= kInputExtension.size()) return false;
-  if (file.substr(file.size() - kInputExtension.size()) != kInputExtension) return false;
+  const std::string_view extension = file.substr(file.size() - kInputExtension.size());
+  const auto lower = [](char byte) {
+    return byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte - 'A' + 'a') : byte;
+  };
+  const bool same_letters =
+      std::equal(extension.begin(), extension.end(), kInputExtension.begin(),
+                 [&](char given, char expected) { return lower(given) == expected; });
+  if (!same_letters) return false;
   const char before = file[file.size() - kInputExtension.size() - 1];
   return before != '/';
 }
@@ -128,7 +135,8 @@ ParsedArguments parse_arguments(const std::vector<std::string_view>& arguments) 
     }
     if (!names_an_input(argument)) {
       return usage_error("the file " + quoted(argument) +
-                         " does not end in \".txt\" (the conversion appends it to the base name)");
+                         " is not a mesh file FILE.txt: its name must end in \".txt\" (any "
+                         "letter case) after a name");
     }
     if (!named.insert(same_file_key(argument)).second) {
       return usage_error("the file " + quoted(argument) + " is named twice");

@@ -40,13 +40,21 @@ constexpr char kCR = 0x0D;
 constexpr char kLF = 0x0A;
 
 // The bytes a line read stops at: NUL (dropped), CR (a line end) and 0x1A (the end of
-// the file when it is the last byte). Every other byte, LF included, joins the line.
-bool needs_a_look(char byte) { return byte == '\0' || byte == kCR || byte == kEndOfFileByte; }
+// the file when it is the last byte), and LF where it ends a line alone. Every other byte
+// (LF included, by the console's rule) joins the line.
+template <LineEnds ends>
+bool needs_a_look(char byte) {
+  if constexpr (ends == LineEnds::carriage_return_or_line_feed) {
+    if (byte == kLF) return true;
+  }
+  return byte == '\0' || byte == kCR || byte == kEndOfFileByte;
+}
 
 }  // namespace
 
-ChannelTable::ChannelTable(host::HostFiles& files, OutputBuffering buffering)
-    : files_(files), buffering_(buffering), step_(&kNoStepRecorded) {
+ChannelTable::ChannelTable(host::HostFiles& files, OutputBuffering buffering,
+                           InputLines input_lines)
+    : files_(files), buffering_(buffering), input_lines_(input_lines), step_(&kNoStepRecorded) {
   slots_.fill(-1);
 }
 
@@ -161,17 +169,28 @@ void ChannelTable::read_line(int channel, std::string& line) {
   if (entry.position >= entry.size_at_opening || entry.ended_early)
     raise_run_error(errors::kNoLineLeft, Detail::read_no_line_left);
 
+  entry.last_line_end = input_lines_.ends == LineEnds::carriage_return
+                            ? read_line_bytes<LineEnds::carriage_return>(entry, line)
+                            : read_line_bytes<LineEnds::carriage_return_or_line_feed>(entry, line);
+  if (input_lines_.watch != nullptr) input_lines_.watch->line_read(channel, line);
+}
+
+// The line's bytes from the position on, up to its line end.
+template <LineEnds ends>
+LineEnd ChannelTable::read_line_bytes(OpenFile& entry, std::string& line) {
   // Lines are read as long as the file gives bytes; only 0x1A looks at the size at opening.
   // The ordinary bytes between two that need a look are appended as one run.
   for (;;) {
     if (entry.position < entry.block_start || entry.position >= entry.block_end) {
-      if (!byte_at(entry, entry.position, Detail::read_refused)) return;  // refills the block
+      if (!byte_at(entry, entry.position, Detail::read_refused)) {  // refills the block
+        return LineEnd::end_of_file;
+      }
     }
     const char* const block = entry.read_block.get();
     const char* const from = block + (entry.position - entry.block_start);
     const char* const end = block + (entry.block_end - entry.block_start);
     const char* stop = from;
-    while (stop != end && !needs_a_look(*stop)) ++stop;
+    while (stop != end && !needs_a_look<ends>(*stop)) ++stop;
     const auto run = static_cast<std::size_t>(stop - from);
     if (line.size() + run > kLongestLine)
       raise_run_error(errors::kTextTooLong, Detail::read_line_too_long);
@@ -185,9 +204,10 @@ void ChannelTable::read_line(int channel, std::string& line) {
       case '\0': continue;
       case kCR:
         if (byte_at(entry, entry.position, Detail::read_refused) == kLF) ++entry.position;
-        return;
+        return LineEnd::carriage_return;
+      case kLF: return LineEnd::line_feed;  // only where an LF alone ends a line
       case kEndOfFileByte:
-        if (entry.position >= entry.size_at_opening) return;
+        if (entry.position >= entry.size_at_opening) return LineEnd::end_of_file;
         break;
       default: break;
     }
@@ -195,6 +215,13 @@ void ChannelTable::read_line(int channel, std::string& line) {
       raise_run_error(errors::kTextTooLong, Detail::read_line_too_long);
     line.push_back(byte);  // a 0x1A before the last byte is an ordinary byte
   }
+}
+
+LineEnd ChannelTable::last_line_end(int channel) {
+  OpenFile& entry = open_entry(channel, Detail::read_channel_number, Detail::read_not_open);
+  if (entry.mode == ChannelMode::output)
+    raise_run_error(errors::kWrongChannelMode, Detail::read_output_mode);
+  return entry.last_line_end;
 }
 
 bool ChannelTable::at_end(int channel) {

@@ -2,8 +2,10 @@
 // input and writes its four layer files.
 //
 //   opening     the name checks in their fixed order, then the host's open or create
-//   reading     lines cut from a 32 KB read block; CR or CR LF ends a line, NUL is
-//               dropped, 0x1A ends the file only as its last byte by the size at opening
+//   reading     lines cut from a 32 KB read block; CR or CR LF ends a line (the console's
+//               rule), or also LF alone where the table is made so; NUL is dropped, 0x1A
+//               ends the file only as its last byte by the size at opening; a line watch
+//               given at construction is told every line read
 //   end test    true at the size at opening, or when the one byte left is 0x1A, or once
 //               a read found no more bytes before the size at opening (the file shrank,
 //               or said it was larger than it is)
@@ -42,6 +44,31 @@ enum class ChannelMode : std::uint8_t { input, output };
 // a buffer of its own and writes it when full and at the file's close (the command line).
 enum class OutputBuffering : std::uint8_t { per_item, buffered };
 
+// Which bytes end an input line. carriage_return: CR or CR LF, an LF alone being an
+// ordinary byte of the line, as the console reads its input. carriage_return_or_line_feed:
+// LF alone too, for files whose lines end in LF (the command line reads those).
+enum class LineEnds : std::uint8_t { carriage_return, carriage_return_or_line_feed };
+
+// How a line read ended: at a CR (or CR LF), at an LF alone, or with the file's bytes (or
+// its final 0x1A).
+enum class LineEnd : std::uint8_t { carriage_return, line_feed, end_of_file };
+
+// Told every line an input channel reads, once the line is complete; may throw to end
+// the run (the command line checks the lines of its input against an earlier reading).
+class LineWatch {
+ public:
+  virtual void line_read(int channel, std::string_view line) = 0;
+
+ protected:
+  ~LineWatch() = default;
+};
+
+// How the channels read their input files.
+struct InputLines {
+  LineEnds ends = LineEnds::carriage_return;
+  LineWatch* watch = nullptr;
+};
+
 inline constexpr int kFirstChannel = 1;
 inline constexpr int kLastChannel = 255;
 inline constexpr std::size_t kOpenFileEntries = 256;
@@ -79,6 +106,7 @@ struct OpenFile {
   std::uint64_t position = 0;         // input: the next byte to read
   std::uint64_t size_at_opening = 0;  // input: what the end-of-file rules compare against
   bool ended_early = false;           // input: a read at the position gave nothing before that size
+  LineEnd last_line_end = LineEnd::end_of_file;  // input: how the last line read ended
   std::unique_ptr<char[]> read_block;
   std::uint64_t block_start = 0;
   std::uint64_t block_end = 0;
@@ -89,7 +117,8 @@ struct OpenFile {
 class ChannelTable {
  public:
   explicit ChannelTable(host::HostFiles& files,
-                        OutputBuffering buffering = OutputBuffering::per_item);
+                        OutputBuffering buffering = OutputBuffering::per_item,
+                        InputLines input_lines = {});
   ~ChannelTable();  // releases host handles without writing; the run end uses close_all
   ChannelTable(const ChannelTable&) = delete;
   ChannelTable& operator=(const ChannelTable&) = delete;
@@ -101,6 +130,9 @@ class ChannelTable {
   // Reads one line without its line end into `line` (cleared first). Raises 50, 57, 51,
   // 54 when no line is left, 15 for a line of 32768 bytes or more.
   void read_line(int channel, std::string& line);
+
+  // How the last line read on the input channel ended. Raises 50, 57, 51.
+  LineEnd last_line_end(int channel);
 
   // Raises 50, 57, 51. Consumes nothing. True also once a read has found that the file
   // ends before its size at opening, so a run over a file that shrank still ends.
@@ -155,6 +187,8 @@ class ChannelTable {
   OpenFile& open_entry(int channel, core::Detail number_detail, core::Detail not_open_detail);
   [[noreturn]] OpenFile& refused_output_channel(int channel);
   std::optional<char> byte_at(OpenFile& entry, std::uint64_t offset, core::Detail refused);
+  template <LineEnds ends>
+  LineEnd read_line_bytes(OpenFile& entry, std::string& line);
   void write_through(OpenFile& entry, std::string_view bytes);
   std::optional<core::RunError> write_held(OpenFile& entry, core::Detail refused);
   std::optional<core::RunError> write_alone(OpenFile& entry, std::string_view bytes);
@@ -162,6 +196,7 @@ class ChannelTable {
 
   host::HostFiles& files_;
   OutputBuffering buffering_;
+  InputLines input_lines_;
   const std::uint16_t* step_;
   std::optional<core::RunError> refused_at_close_;
   std::uint64_t host_writes_ = 0;

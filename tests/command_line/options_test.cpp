@@ -61,6 +61,12 @@ TEST(Options, ValueRangesAndNames) {
       {{"--quiet=1", "a.txt"}, false},
       {{".txt"}, false},
       {{"data/.txt"}, false},
+      {{"a.TXT"}, true},
+      {{"data/a.Txt"}, true},
+      {{"data/.TXT"}, false},
+      {{"a.csv"}, false},
+      {{"a\x0etxt"}, false},  // no letter case makes a control byte the dot
+      {{"a.TXT "}, false},
       {{"a.txt", "b/a.txt"}, true},
       {{"a.txt", "b/../a.txt"}, false},
       {{"a.txt", "a.txt"}, false},

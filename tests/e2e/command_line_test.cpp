@@ -260,8 +260,141 @@ INSTANTIATE_TEST_SUITE_P(
                       Refusal{"The2006Layout",
                               unified_file(unified_header(120, 2), {std::string(120, '1')}),
                               {},
-                              {"this layout is not one the program converts"}}),
+                              {"this layout is not one the program converts"}},
+                      Refusal{"LineEndsOfBothKinds",
+                              header_for(15, 4) + "\r\n" + record(15) + "\r\n" + record(15, 2) +
+                                  "\n" + record(15, 3) + "\r\n\x1a",
+                              {},
+                              {"its lines end both in CR or CR LF (line 1) and in LF alone (line "
+                               "3)"}}),
     [](const auto& info) { return info.param.what; });
+
+// ---- files read as their CR LF equivalent behind a header line ----------------------------
+
+// The sample's lines: the header line first.
+std::vector<std::string> sample_lines(std::string_view sample) {
+  std::vector<std::string> lines{std::string(sample.substr(0, sample.find("\r\n")))};
+  for (const std::string& line : mesh_records(sample)) lines.push_back(line);
+  return lines;
+}
+
+// The lines, each ended by `line_end`, then the final 0x1A unless left out.
+std::string joined(const std::vector<std::string>& lines, std::string_view line_end,
+                   bool end_of_file_byte = true) {
+  std::string bytes;
+  for (const std::string& line : lines) bytes += line + std::string(line_end);
+  return end_of_file_byte ? bytes + "\x1a" : bytes;
+}
+
+// The sample's lines as a file is made of them.
+using LinesToFile = std::string (*)(std::vector<std::string> lines);
+
+std::string as_given(std::vector<std::string> lines) { return joined(lines, "\r\n"); }
+std::string without_header_line(std::vector<std::string> lines) {
+  lines.erase(lines.begin());
+  return joined(lines, "\r\n");
+}
+std::string line_feed_ends(std::vector<std::string> lines) { return joined(lines, "\n"); }
+std::string line_feed_ends_no_end_of_file_byte(std::vector<std::string> lines) {
+  return joined(lines, "\n", false);
+}
+std::string line_feed_ends_no_header_line(std::vector<std::string> lines) {
+  lines.erase(lines.begin());
+  return joined(lines, "\n");
+}
+// Cut to the header line and 50 records, the header still saying 101 lines.
+std::string cut_short(std::vector<std::string> lines) {
+  lines.resize(51);
+  return joined(lines, "\r\n");
+}
+std::string line_feed_ends_cut_short(std::vector<std::string> lines) {
+  lines.resize(51);
+  return joined(lines, "\n");
+}
+
+struct Equivalent {
+  std::string what;
+  LinesToFile command_lines_file;  // what the command line converts
+  LinesToFile consoles_file;       // what the console converts to the same outputs
+  std::vector<std::string> options;
+  std::string said = "";
+};
+void PrintTo(const Equivalent& param, std::ostream* out) { *out << param.what; }
+
+class ReadAsItsEquivalent : public ::testing::TestWithParam<Equivalent> {};
+
+// A file without a header line converts every record, and one whose lines end in LF alone
+// converts as the same file with CR LF line ends: byte for byte the console's outputs for
+// the CR LF file behind a header line.
+TEST_P(ReadAsItsEquivalent, WritesTheConsolesFourFilesForIt) {
+  const Equivalent& equivalent = GetParam();
+  ScratchFolder folder;
+  const std::vector<std::string> lines = sample_lines(file_bytes(sample_file()));
+  run_console_on(folder, "mesh", equivalent.consoles_file(lines), kSampleItemCount);
+  write_file_bytes(folder / "mesh.txt", equivalent.command_lines_file(lines));
+  std::vector<std::string> arguments = equivalent.options;
+  arguments.push_back("mesh.txt");
+  const ProgramResult result = run_command_line(folder, arguments);
+  EXPECT_EQ(result.exit_code, 0) << result.standard_error;
+  EXPECT_EQ(result.standard_error, equivalent.said);
+  expect_same_outputs_as_console(folder, "mesh", "mesh");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ReadAsItsEquivalent,
+    ::testing::Values(
+        Equivalent{"WithoutItsHeaderLine", without_header_line, as_given, {}, ""},
+        Equivalent{"LineFeedLineEnds", line_feed_ends, as_given, {}, ""},
+        Equivalent{"LineFeedLineEndsWithoutTheEndOfFileByte", line_feed_ends_no_end_of_file_byte,
+                   as_given, {}, ""},
+        Equivalent{"LineFeedLineEndsWithoutItsHeaderLine", line_feed_ends_no_header_line,
+                   as_given, {}, ""},
+        Equivalent{"LineFeedLineEndsWithTheCountGiven", line_feed_ends, as_given, {"--items", "15"},
+                   ""},
+        Equivalent{"LineFeedLineEndsCutShortAndAllowed",
+                   line_feed_ends_cut_short,
+                   cut_short,
+                   {"--allow-short"},
+                   "mesh.txt: converted although the header says 101 lines, the file holds 51\n"}),
+    [](const auto& info) { return info.param.what; });
+
+// A file of LF line ends cut short is refused as its CR LF equivalent is, and what the
+// refusal suggests converts its records (above).
+TEST(CommandLine, ALineFeedFileCutShortIsRefusedForItsLineCount) {
+  ScratchFolder folder;
+  write_file_bytes(folder / "mesh.txt",
+                   line_feed_ends_cut_short(sample_lines(file_bytes(sample_file()))));
+  const ProgramResult result = run_command_line(folder, {"mesh.txt"});
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_EQ(result.standard_error,
+            "mesh.txt: not converted: the header says 101 lines, the file holds 51 (a truncated "
+            "download?); --allow-short converts what is there\n");
+}
+
+// ---- FILE.TXT in any letter case -------------------------------------------------------------
+
+class AnyLetterCase : public ::testing::TestWithParam<std::string> {};
+
+// The file given is the file converted, even where a file of the same name with ".txt"
+// exists beside it (a file system that tells letter cases apart).
+TEST_P(AnyLetterCase, ConvertsExactlyTheFileGiven) {
+  ScratchFolder folder;
+  const std::string sample = file_bytes(sample_file());
+  run_console_on(folder, "mesh", sample, kSampleItemCount);
+  const std::string other = unified_file(header_for(16, 3), {record(16), record(16, 2)});
+  write_file_bytes(folder / "Mesh.txt", other);
+  const std::string given = "Mesh" + GetParam();
+  write_file_bytes(folder / given, sample);
+
+  const ProgramResult result = run_command_line(folder, {given});
+  EXPECT_EQ(result.exit_code, 0) << result.standard_error;
+  EXPECT_EQ(result.standard_error, "");
+  expect_same_outputs_as_console(folder, "Mesh", "mesh");
+  EXPECT_EQ(file_bytes(folder / "Mesh.txt"), other);
+}
+
+INSTANTIATE_TEST_SUITE_P(Extensions, AnyLetterCase, ::testing::Values(".TXT", ".Txt", ".txT"),
+                         [](const auto& info) { return "extension_" + std::to_string(info.index); });
 
 // ---- base names as the file system has them ------------------------------------------------
 
@@ -462,9 +595,13 @@ INSTANTIATE_TEST_SUITE_P(
         UsageError{"JobsMissing", {"a.txt", "--jobs"}, "--jobs needs a value N"},
         UsageError{"SameFileTwice", {"a.txt", "./a.txt"}, "the file './a.txt' is named twice"},
         UsageError{"NotTxt",
-                   {"a.txt", "a.TXT"},
-                   "the file 'a.TXT' does not end in \".txt\" (the conversion appends it to the "
-                   "base name)"},
+                   {"a.txt", "a.csv"},
+                   "the file 'a.csv' is not a mesh file FILE.txt: its name must end in \".txt\" "
+                   "(any letter case) after a name"},
+        UsageError{"OnlyTheExtension",
+                   {"data/.TXT"},
+                   "the file 'data/.TXT' is not a mesh file FILE.txt: its name must end in "
+                   "\".txt\" (any letter case) after a name"},
         UsageError{"NoFile", {"--quiet"}, "no FILE.txt to convert"},
         UsageError{
             "TrustWithoutItems", {"--trust-items", "a.txt"}, "--trust-items needs --items N"}),

@@ -33,6 +33,19 @@ void MemoryFiles::shrink(const std::string& name, std::size_t size) {
   bytes.resize(std::min(size, bytes.size()));
 }
 
+void MemoryFiles::replace(const std::string& name, std::string_view bytes) {
+  std::string& current = stored.at(name);
+  auto old = std::make_shared<const std::string>(std::move(current));
+  for (auto& [file, handle] : handles_) {
+    if (handle.name == name && !handle.replaced) handle.replaced = old;
+  }
+  current = std::string(bytes);
+}
+
+const std::string& MemoryFiles::bytes_of(const Handle& handle) const {
+  return handle.replaced ? *handle.replaced : stored.at(handle.name);
+}
+
 void MemoryFiles::report_length(const std::string& name, std::uint64_t length) {
   reported_lengths_[name] = length;
 }
@@ -57,7 +70,7 @@ std::optional<host::SystemError> MemoryFiles::take_refusal(Request request) {
 
 host::HostResult<host::FileHandle> MemoryFiles::new_handle(std::string name, bool writable) {
   const host::FileHandle handle = next_handle_++;
-  handles_[handle] = Handle{std::move(name), writable};
+  handles_[handle] = Handle{std::move(name), writable, nullptr};
   return {handle};
 }
 
@@ -82,7 +95,7 @@ host::HostResult<std::uint64_t> MemoryFiles::length(host::FileHandle file) {
   if (handle == handles_.end()) return refused<std::uint64_t>(kInvalidHandle);
   const auto reported = reported_lengths_.find(handle->second.name);
   if (reported != reported_lengths_.end()) return {reported->second};
-  return {stored.at(handle->second.name).size()};
+  return {bytes_of(handle->second).size()};
 }
 
 host::HostResult<std::size_t> MemoryFiles::read_at(host::FileHandle file, std::uint64_t offset,
@@ -92,7 +105,7 @@ host::HostResult<std::size_t> MemoryFiles::read_at(host::FileHandle file, std::u
   ++read_calls_[handle->second.name];
   if (const auto error = take_refusal(Request::read)) return refused<std::size_t>(*error);
   if (handle->second.writable) return refused<std::size_t>(kAccessDenied);
-  const std::string& bytes = stored.at(handle->second.name);
+  const std::string& bytes = bytes_of(handle->second);
   if (offset >= bytes.size()) return {0};
   const std::size_t count = std::min<std::size_t>(size, bytes.size() - offset);
   std::copy_n(bytes.data() + offset, count, buffer);

@@ -1,11 +1,13 @@
 // A file system for unit tests, held in memory: a map of names to bytes. Every request
 // can be refused once on demand, requests are counted, and a stored file can grow while
-// a channel has it open, as when another program appends to it. The disk can be given a
-// room: writes beyond it are refused as on a full disk.
+// a channel has it open, as when another program appends to it, or be replaced by another
+// under its name. The disk can be given a room: writes beyond it are refused as on a full
+// disk.
 #pragma once
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,6 +30,10 @@ class MemoryFiles final : public host::HostFiles {
 
   // Another program cuts a stored file short while it may be open.
   void shrink(const std::string& name, std::size_t size);
+
+  // Another program puts a new file at the name (`mv new name`): openings from now on get
+  // `bytes`; what has the old file open goes on reading the old bytes.
+  void replace(const std::string& name, std::string_view bytes);
 
   // From now on the file's length is reported as `length`, whatever its bytes, as a
   // system file (a sysfs attribute) says 4096 and gives some 40 bytes.
@@ -66,7 +72,11 @@ class MemoryFiles final : public host::HostFiles {
   struct Handle {
     std::string name;
     bool writable;
+    std::shared_ptr<const std::string> replaced;  // the old bytes, once the name has a new file
   };
+
+  // What the handle reads: its name's bytes, or the old bytes of a replaced file.
+  const std::string& bytes_of(const Handle& handle) const;
 
   std::optional<host::SystemError> take_refusal(Request request);
   // The handle's stored bytes when it may be written: counts the request, takes a refusal

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -29,7 +30,10 @@ std::string repeated(std::size_t count, char byte = 'a') { return std::string(co
 
 // A channel table on its own in-memory file system.
 struct Channels {
-  explicit Channels(bool drives = false) { host.drives = drives; }
+  explicit Channels(bool drives = false, InputLines input_lines = {})
+      : table{host, OutputBuffering::per_item, input_lines} {
+    host.drives = drives;
+  }
 
   void open_input(std::string bytes, int channel = 1) {
     host.stored["in.txt"] = std::move(bytes);
@@ -55,7 +59,7 @@ struct Channels {
   }
 
   MemoryFiles host;  // declared first: the table still holds its handles while it goes
-  ChannelTable table{host};
+  ChannelTable table;
 };
 
 /* ==== opening ==== */
@@ -434,6 +438,114 @@ TEST(ChannelRead, ChannelChecks) {
   EXPECT_EQ(error_of([&] { ch.read_line(-1); }), 50);
   EXPECT_EQ(ch.host.stored["out.mif"], "");
   EXPECT_EQ(ch.read_line(), "a");
+}
+
+/* ==== line ends ==== */
+
+struct LineEndsCase {
+  const char* what;
+  std::string bytes;
+  std::vector<std::string> lines;
+  std::vector<LineEnd> ends;  // of each line
+};
+
+// Every line as read_file reads it, with how it ended.
+std::vector<LineEnd> line_ends_of(Channels& ch, std::vector<std::string>& lines) {
+  std::vector<LineEnd> ends;
+  lines.push_back(ch.read_line());
+  ends.push_back(ch.table.last_line_end(1));
+  while (!ch.table.at_end(1) && lines.size() < 10000) {
+    lines.push_back(ch.read_line());
+    ends.push_back(ch.table.last_line_end(1));
+  }
+  return ends;
+}
+
+constexpr LineEnd kCarriageReturn = LineEnd::carriage_return;
+constexpr LineEnd kLineFeed = LineEnd::line_feed;
+constexpr LineEnd kEndOfFile = LineEnd::end_of_file;
+
+// A table made for LF line ends ends a line at an LF alone too; everything else is read
+// as by the console's rule.
+TEST(ChannelLineEnds, LineFeedAloneEndsALineWhereTheTableIsMadeSo) {
+  const std::string longest = repeated(kLongestLine);
+  const LineEndsCase cases[] = {
+      {"LF", "h\nr1\nr2\n", {"h", "r1", "r2"}, {kLineFeed, kLineFeed, kLineFeed}},
+      {"LF and a final 0x1A", "h\nr1\n\x1A", {"h", "r1"}, {kLineFeed, kLineFeed}},
+      {"no line end at the end", "h\nr1", {"h", "r1"}, {kLineFeed, kEndOfFile}},
+      {"0x1A ends the last line", "h\nr1\x1A", {"h", "r1"}, {kLineFeed, kEndOfFile}},
+      {"CR LF is one line end", "a\r\nb\r\n", {"a", "b"}, {kCarriageReturn, kCarriageReturn}},
+      {"CR alone", "a\rb\n", {"a", "b"}, {kCarriageReturn, kLineFeed}},
+      {"LF CR: two line ends", "a\n\rb", {"a", "", "b"}, {kLineFeed, kCarriageReturn, kEndOfFile}},
+      {"empty lines", "\n\n", {"", ""}, {kLineFeed, kLineFeed}},
+      {"NUL dropped", "a\0b\n\0"s, {"ab", ""}, {kLineFeed, kEndOfFile}},
+      {"0x1A inside a line", "a\x1A" "b\n", {"a\x1A" "b"}, {kLineFeed}},
+      {"the longest line", longest + "\nnext\n", {longest, "next"}, {kLineFeed, kLineFeed}},
+      {"LF beginning the next read block",
+       repeated(32766) + "x\nnext\n",
+       {repeated(32766) + "x", "next"},
+       {kLineFeed, kLineFeed}},
+  };
+  for (const LineEndsCase& c : cases) {
+    Channels ch(false, {LineEnds::carriage_return_or_line_feed, nullptr});
+    ch.open_input(c.bytes);
+    std::vector<std::string> lines;
+    EXPECT_EQ(line_ends_of(ch, lines), c.ends) << c.what;
+    EXPECT_EQ(lines, c.lines) << c.what;
+  }
+}
+
+TEST(ChannelLineEnds, ALineFeedRunOnLineIsStillTooLong) {
+  Channels ch(false, {LineEnds::carriage_return_or_line_feed, nullptr});
+  ch.open_input(repeated(kLongestLine + 1) + "\n");
+  EXPECT_EQ(error_of([&] { ch.read_line(); }), 15);
+}
+
+// By the console's rule an LF alone is a byte of its line; the line end is told all the
+// same.
+TEST(ChannelLineEnds, TheConsolesRuleTellsHowEachLineEnded) {
+  Channels ch;
+  ch.open_input("a\nb\r\nc\rd");
+  std::vector<std::string> lines;
+  EXPECT_EQ(line_ends_of(ch, lines),
+            (std::vector<LineEnd>{kCarriageReturn, kCarriageReturn, kEndOfFile}));
+  EXPECT_EQ(lines, (std::vector<std::string>{"a\nb", "c", "d"}));
+  EXPECT_EQ(error_of([&] { ch.table.last_line_end(2); }), 57);
+}
+
+// Every line read, on every input channel, once it is complete; a watch that throws ends
+// the reading there.
+class RecordingWatch final : public LineWatch {
+ public:
+  void line_read(int channel, std::string_view line) override {
+    told.emplace_back(channel, std::string(line));
+    if (told.size() == throw_at) throw core::BreakRequested{};
+  }
+  std::vector<std::pair<int, std::string>> told;
+  std::size_t throw_at = 0;
+};
+
+TEST(ChannelLineWatch, IsToldEveryLineOfEveryInputChannel) {
+  RecordingWatch watch;
+  Channels ch(false, {LineEnds::carriage_return, &watch});
+  ch.host.stored["other.txt"] = "x\r\n";
+  ch.open_input("h\r\nr1\r\n\x1A");
+  ch.table.open(3, "other.txt", ChannelMode::input);
+  ch.read_line(1);
+  ch.read_line(3);
+  ch.read_line(1);
+  EXPECT_EQ(watch.told,
+            (std::vector<std::pair<int, std::string>>{{1, "h"}, {3, "x"}, {1, "r1"}}));
+}
+
+TEST(ChannelLineWatch, AWatchThatThrowsEndsTheReadingAtThatLine) {
+  RecordingWatch watch;
+  watch.throw_at = 2;
+  Channels ch(false, {LineEnds::carriage_return, &watch});
+  ch.open_input("h\r\nr1\r\nr2\r\n");
+  EXPECT_EQ(ch.read_line(), "h");
+  EXPECT_THROW(ch.read_line(), core::BreakRequested);
+  EXPECT_EQ(ch.read_line(), "r2");
 }
 
 /* ==== the end-of-file test ==== */
