@@ -9,6 +9,8 @@
 #include "command_line/given_answers.h"
 #include "command_line/item_count_scan.h"
 #include "command_line/item_count_words.h"
+#include "command_line/output_files.h"
+#include "command_line/output_names.h"
 #include "conversion/conversion_run.h"
 #include "core/run_error.h"
 #include "core/run_position.h"
@@ -20,7 +22,11 @@ namespace zubrik::command_line {
 namespace {
 
 constexpr std::string_view kInputExtension = ".txt";
-constexpr std::array<std::string_view, 4> kOutputEndings{".mif", ".mid", "_2.mif", "_2.mid"};
+
+// What a stop leaves of the outputs without --replace; with it the outputs' settlement
+// says what became of them.
+constexpr std::string_view kStopLeavesOutputs =
+    "its outputs end there, each with its end-of-file byte";
 
 std::string_view kind_text(host::NameKind kind) {
   switch (kind) {
@@ -53,12 +59,13 @@ class FailureLines {
     return outcome;
   }
 
-  FileOutcome stopped(std::uint16_t step) const {
+  // `outputs_left`: what the stop left of the outputs, when it is said here.
+  FileOutcome stopped(std::uint16_t step, std::string_view outputs_left) const {
     FileOutcome outcome;
     outcome.result = FileResult::failed;
     outcome.step = step;
-    outcome.failure_line = file_ + ": stopped at step " + std::to_string(step) +
-                           "; its outputs end there, each with its end-of-file byte";
+    outcome.failure_line = file_ + ": stopped at step " + std::to_string(step);
+    if (!outputs_left.empty()) outcome.failure_line += "; " + std::string(outputs_left);
     return outcome;
   }
 
@@ -88,16 +95,17 @@ class FailureLines {
 // an output that refused its held-back bytes at the close fails a run that had completed.
 class OutcomeOfRun final : public program::RunEnding {
  public:
-  OutcomeOfRun(const FailureLines& lines, const core::RunPosition& position)
-      : lines_(lines), position_(position) {
+  OutcomeOfRun(const FailureLines& lines, const core::RunPosition& position,
+               std::string_view stop_leaves)
+      : lines_(lines), position_(position), stop_leaves_(stop_leaves) {
     outcome.result = FileResult::converted;
   }
 
   void run_error(const core::RunError& error) override {
     outcome = lines_.run_error(error, core::reported_step(error, position_));
   }
-  void break_taken() override { outcome = lines_.stopped(position_.step); }
-  void window_closed() override { outcome = lines_.stopped(position_.step); }
+  void break_taken() override { outcome = lines_.stopped(position_.step, stop_leaves_); }
+  void window_closed() override { outcome = lines_.stopped(position_.step, stop_leaves_); }
   void refused_at_close(const core::RunError& error) override {
     if (outcome.result == FileResult::converted) run_error(error);
   }
@@ -107,6 +115,7 @@ class OutcomeOfRun final : public program::RunEnding {
  private:
   const FailureLines& lines_;
   const core::RunPosition& position_;
+  std::string_view stop_leaves_;
 };
 
 class FileConversion {
@@ -130,7 +139,7 @@ class FileConversion {
     if (scan.failure) return lines_.run_error(scan.failure->error, scan.failure->step);
     if (!scan.finding.items) return lines_.refused(refusal_text(scan.finding, scan.records));
     if (options_.replace) {
-      if (std::optional<FileOutcome> refusal = remove_earlier_outputs()) return *refusal;
+      if (std::optional<FileOutcome> refusal = refuse_unreplaceable_outputs()) return *refusal;
     }
     FileOutcome outcome = run(static_cast<std::int16_t>(*scan.finding.items));
     const std::string note = note_text(scan.finding);
@@ -146,45 +155,51 @@ class FileConversion {
     return {options_.items, options_.trust_items, options_.allow_short};
   }
 
-  // Every output name is looked at before any is removed: one that is not a regular
-  // file fails the file with nothing touched.
-  std::optional<FileOutcome> remove_earlier_outputs() {
-    std::vector<std::string> existing;
-    for (const std::string_view ending : kOutputEndings) {
-      const std::string name = base_name_ + std::string(ending);
+  // Before anything is written, every output name must be free or a regular file, which
+  // --replace puts a new file in place of once the conversion has completed.
+  std::optional<FileOutcome> refuse_unreplaceable_outputs() {
+    for (const std::string& name : output_names(base_name_)) {
       const host::NameKind kind = command_line_.name_kind(name);
-      if (kind == host::NameKind::absent) continue;
-      if (kind != host::NameKind::regular_file) {
-        return lines_.refused(command_line_.locale_text(name) + " is " +
-                              std::string(kind_text(kind)) +
-                              "; --replace removes only regular files, so nothing was touched");
-      }
-      existing.push_back(name);
-    }
-    for (const std::string& name : existing) {
-      if (!command_line_.remove_regular_file(name).ok) {
-        return lines_.refused("--replace could not remove " + command_line_.locale_text(name));
-      }
+      if (kind == host::NameKind::absent || kind == host::NameKind::regular_file) continue;
+      return lines_.refused(command_line_.locale_text(name) + " is " +
+                            std::string(kind_text(kind)) +
+                            "; --replace removes only regular files, so nothing was touched");
     }
     return std::nullopt;
+  }
+
+  // A completed run is converted only once its outputs are in place and still the files
+  // it wrote; with --replace a failed run's new outputs give way to the earlier ones.
+  void settle_outputs(OutputFiles& outputs, FileOutcome& outcome) const {
+    if (outcome.result != FileResult::converted) {
+      const std::string note = outputs.discard();
+      if (!note.empty()) outcome.failure_line += "; " + note;
+      return;
+    }
+    if (const std::optional<std::string> lost = outputs.settle()) {
+      outcome.result = FileResult::failed;
+      outcome.failure_line = lines_.file() + ": " + *lost;
+    }
   }
 
   // The conversion run with the base name and count as its answers, the channels
   // buffered unless --unbuffered.
   FileOutcome run(std::int16_t items) {
     CountingFiles files(host_.files);
+    OutputFiles outputs(files, command_line_, output_names(base_name_), options_.replace);
     GivenAnswers answers(base_name_, items, stop_);
-    textio::ChannelTable channels(files, options_.unbuffered ? textio::OutputBuffering::per_item
-                                                             : textio::OutputBuffering::buffered);
+    textio::ChannelTable channels(outputs, options_.unbuffered ? textio::OutputBuffering::per_item
+                                                               : textio::OutputBuffering::buffered);
     core::RunPosition position;
     ProgressRelay progress(sink_);
     conversion::RunContext context{answers, channels, position, &progress};
-    OutcomeOfRun ending(lines_, position);
+    OutcomeOfRun ending(lines_, position, options_.replace ? "" : kStopLeavesOutputs);
 
     host_.process.reset_floating_point();
     program::drive_conversion(context, ending);
 
     FileOutcome& outcome = ending.outcome;
+    settle_outputs(outputs, outcome);
     outcome.records = progress.records;
     outcome.cells = progress.cells;
     outcome.bytes_written = files.bytes_written();

@@ -3,11 +3,14 @@
 //   1  the base name: FILE less ".txt" (its folder part kept), in CP932
 //   2  the item count: the file read once, before any output is created
 //      (item_count_scan.h); a refusal fails the file with its reason
-//   3  with --replace, the four output names: regular files removed, anything else fails
+//   3  with --replace, the four output names: anything but a regular file there fails
 //      the file before anything is touched
 //   4  the conversion run, given the base name and the count as its answers
 //      (given_answers.h), the channels buffered unless --unbuffered, driven by the run
 //      driver: whichever way it ends, it ends through the run end (every channel closed)
+//   5  the outputs settled (output_files.h): with --replace the new ones put in place of
+//      the earlier ones when the run completed, else removed; a completed run is
+//      converted only while each output name still names the file it wrote
 //
 // A run-time error becomes the outcome's error number and step. Nothing is written to
 // the settings store: the command line's errors go to standard error and the exit status.
