@@ -10,12 +10,17 @@ namespace {
 // ERROR_ALREADY_EXISTS): a temporary name then gives way to another.
 constexpr std::array<std::uint32_t, 2> kNameTaken{80, 183};
 
+// The refusals of a name too long (ERROR_BUFFER_OVERFLOW, ERROR_FILENAME_EXCED_RANGE): an
+// output's name may leave room for a brief temporary name where the telling one has none.
+constexpr std::array<std::uint32_t, 2> kNameTooLong{111, 206};
+
 // Temporary names are random enough that a second one is taken only by a rare chance, a
 // sixteenth never but by design.
 constexpr int kTemporaryNameAttempts = 16;
 
-bool name_taken(const host::SystemError& error) {
-  return std::find(kNameTaken.begin(), kNameTaken.end(), error.code) != kNameTaken.end();
+template <std::size_t size>
+bool is_one_of(const host::SystemError& error, const std::array<std::uint32_t, size>& codes) {
+  return std::find(codes.begin(), codes.end(), error.code) != codes.end();
 }
 
 }  // namespace
@@ -41,15 +46,20 @@ host::HostResult<host::FileHandle> OutputFiles::create_new(std::string_view name
 
 host::HostResult<host::FileHandle> OutputFiles::create_temporary(Output& output) {
   host::HostResult<host::FileHandle> created;
+  host::TemporaryNameForm form = host::TemporaryNameForm::telling;
   for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
-    const std::string temporary = command_line_.temporary_name(output.name);
+    const std::string temporary = command_line_.temporary_name(output.name, form);
     created = files_.create_new(temporary);
     if (created.ok) {
       output.created_as = temporary;
       output.identity = command_line_.identity_of_created(created.value);
       return created;
     }
-    if (!name_taken(created.error)) break;
+    if (form == host::TemporaryNameForm::telling && is_one_of(created.error, kNameTooLong)) {
+      form = host::TemporaryNameForm::brief;
+    } else if (!is_one_of(created.error, kNameTaken)) {
+      break;
+    }
   }
   return created;
 }

@@ -4,7 +4,8 @@
 // conversion of the same outputs, or anybody removing one, makes the file fail instead.
 //
 // With --replace each output is created, exclusively, under a temporary name beside its
-// own (HostCommandLine::temporary_name) and renamed over the earlier output only once the
+// own (HostCommandLine::temporary_name: the telling form, or the brief one where the
+// output's name leaves no room for that) and renamed over the earlier output only once the
 // conversion has completed; a run that fails or is stopped leaves the earlier outputs as
 // they were and removes its temporary files. Names are CP932, as the channels have them.
 #pragma once

@@ -38,6 +38,10 @@ struct FolderPlace {
 
 enum class LinkFollowing : std::uint8_t { followed, not_followed };
 
+// A temporary name that tells whose it is, or a brief one for a name that leaves no room
+// for the longer.
+enum class TemporaryNameForm : std::uint8_t { telling, brief };
+
 class HostCommandLine {
  public:
   virtual ~HostCommandLine() = default;
@@ -69,10 +73,11 @@ class HostCommandLine {
   // looked at (it does not exist, say).
   virtual std::optional<FolderPlace> place(std::string_view name) = 0;
 
-  // A new name in the name's own folder, hidden where the host hides names and telling
-  // whose it is (".FILE.mif.zubrik-Ab3xY9" on POSIX); each call gives another. Nothing
-  // is created: the caller creates it exclusively and tries another should it exist.
-  virtual std::string temporary_name(std::string_view name) = 0;
+  // A new name in the name's own folder, hidden where the host hides names, telling
+  // whose it is (".FILE.mif.zubrik-Ab3xY9" on POSIX) or brief (".zubrik-Ab3xY9"); each
+  // call gives another. Nothing is created: the caller creates it exclusively and tries
+  // another should it exist.
+  virtual std::string temporary_name(std::string_view name, TemporaryNameForm form) = 0;
 
   // Removes the directory entry of a regular file; a symbolic link, a folder or anything
   // else is refused without being touched.

@@ -49,7 +49,7 @@ class DescribedCommandLine final : public host::HostCommandLine {
     if (found == names_.folders.end()) return std::nullopt;
     return host::FolderPlace{{1, found->second}, std::string(name.substr(entry))};
   }
-  std::string temporary_name(std::string_view) override { return {}; }
+  std::string temporary_name(std::string_view, host::TemporaryNameForm) override { return {}; }
   host::HostResult<bool> remove_regular_file(std::string_view) override { return {true}; }
   host::HostResult<bool> rename_over(std::string_view, std::string_view) override { return {true}; }
 

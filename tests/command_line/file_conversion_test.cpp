@@ -3,6 +3,7 @@
 // it through the run end without an error record.
 #include "command_line/file_conversion.h"
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <map>
@@ -48,10 +49,12 @@ class FakeCommandLine final : public host::HostCommandLine {
     return identity(*name, host::LinkFollowing::not_followed);
   }
   std::optional<host::FolderPlace> place(std::string_view) override { return std::nullopt; }
-  // ".NAME.zubrik-000001", ".NAME.zubrik-000002", ...
-  std::string temporary_name(std::string_view name) override {
+  // ".NAME.zubrik-000001", ".NAME.zubrik-000002", ..., or brief: ".zubrik-000003"
+  std::string temporary_name(std::string_view name, host::TemporaryNameForm form) override {
     const std::string count = std::to_string(++temporary_names_);
-    return "." + std::string(name) + ".zubrik-" + std::string(6 - count.size(), '0') + count;
+    const std::string telling =
+        form == host::TemporaryNameForm::telling ? "." + std::string(name) : "";
+    return telling + ".zubrik-" + std::string(6 - count.size(), '0') + count;
   }
   host::HostResult<bool> remove_regular_file(std::string_view name) override {
     files_.stored.erase(std::string(name));
@@ -339,6 +342,41 @@ TEST(FileConversion, ReplaceThatCannotPutAnOutputInPlaceSaysWhichAreNew) {
   EXPECT_EQ(files.stored["mesh_2.mif"], "earlier mesh_2.mif");
   EXPECT_EQ(files.stored["mesh_2.mid"], "earlier mesh_2.mid");
   EXPECT_EQ(temporary_files(files), std::vector<std::string>{});
+}
+
+// A file system that takes no name longer than 14 bytes, as a name near the length limit
+// leaves room for only so much more.
+class NamesUpTo14Bytes final : public host::ForwardingFiles {
+ public:
+  using ForwardingFiles::ForwardingFiles;
+  host::HostResult<host::FileHandle> create_new(std::string_view name) override {
+    constexpr host::SystemError kNameTooLong{111, 36};  // ENAMETOOLONG
+    if (name.size() > 14) return host::HostResult<host::FileHandle>::refused(kNameTooLong);
+    return files_.create_new(name);
+  }
+};
+
+TEST(FileConversion, ReplaceTakesABriefTemporaryNameWhereTheOutputsNameLeavesNoRoom) {
+  FakeHost fake;
+  FakeCommandLine command_line(fake.files);
+  RecordingSink sink;
+  NamesUpTo14Bytes short_names(fake.files);
+  host::Host host{short_names, fake.process, fake.settings, fake.library};
+  fake.files.stored["mesh.txt"] = mesh_file(3);
+  put_earlier_outputs(fake.files);
+  Options options;
+  options.replace = true;
+
+  const FileOutcome outcome =
+      convert_file("mesh.txt", options, host, command_line, sink, sink.stop);
+  EXPECT_EQ(outcome.result, FileResult::converted) << outcome.failure_line;
+  EXPECT_EQ(std::count_if(fake.files.requested.begin(), fake.files.requested.end(),
+                          [](const std::string& name) { return name.starts_with(".zubrik-"); }),
+            4);
+  for (const std::string& name : kOutputs) {
+    EXPECT_TRUE(fake.files.stored[name].ends_with("\r\n\x1a")) << name;
+  }
+  EXPECT_EQ(temporary_files(fake.files), std::vector<std::string>{});
 }
 
 // ---- outputs removed or replaced by others while the conversion runs ----------------------

@@ -398,6 +398,27 @@ TEST(CommandLine, ReplaceOfARunThatFailsKeepsTheEarlierOutputs) {
                                                            "mesh_2.mid", "mesh_2.mif"}));
 }
 
+// Outputs whose full names are at the 259-byte limit leave no room for the telling
+// temporary names: brief ones (".zubrik-" and six letters) take their place.
+TEST(CommandLine, ReplaceOfOutputsWhoseNamesAreAtTheLengthLimit) {
+  ScratchFolder folder;
+  const std::string sample = file_bytes(sample_file());
+  run_console_on(folder, "mesh", sample, kSampleItemCount);
+  const std::size_t room = 259 - folder.work().string().size() - 1 - std::string("_2.mif").size();
+  ASSERT_GT(room, 20u);
+  ASSERT_LE(room + 6, 255u);  // the file system's limit on one part of a name
+  const std::string base(room, 'n');
+  write_file_bytes(folder / (base + ".txt"), sample);
+  for (const std::string& ending : kOutputEndings) {
+    write_file_bytes(folder / (base + ending), "earlier");
+  }
+  const ProgramResult result = run_command_line(folder, {"--replace", base + ".txt"});
+  EXPECT_EQ(result.exit_code, 0) << result.standard_error;
+  EXPECT_EQ(result.standard_error, "");
+  expect_same_outputs_as_console(folder, base, "mesh");
+  EXPECT_EQ(folder.file_names().size(), 6u);  // console/, the input and its four outputs
+}
+
 struct NotAFile {
   std::string what;
   void (*make)(const ScratchFolder& folder);  // something at mesh.mid

@@ -65,24 +65,28 @@ TEST_F(PosixCommandLineTest, AFoldersPlaceIsTheSameHoweverTheFolderIsReached) {
   EXPECT_EQ(command_line_.place(name("gone/x_2.mif")), std::nullopt);
 }
 
-// The folder's part, a dot, the output's own name, the program's tag and six letters or
-// digits.
+// The folder's part, then in the telling form a dot and the output's own name, the
+// program's tag and six letters or digits.
 bool is_temporary_name_of(std::string_view temporary, std::string_view folder,
-                          std::string_view output) {
-  const std::string begins = std::string(folder) + "." + std::string(output) + ".zubrik-";
+                          std::string_view telling) {
+  const std::string begins = std::string(folder) + std::string(telling) + ".zubrik-";
   if (!temporary.starts_with(begins) || temporary.size() != begins.size() + 6) return false;
   return std::all_of(temporary.begin() + static_cast<std::ptrdiff_t>(begins.size()),
                      temporary.end(), [](char c) { return std::isalnum(c) != 0; });
 }
 
 TEST_F(PosixCommandLineTest, TemporaryNamesAreHiddenBesideTheOutputAndEachAnother) {
-  const std::string first = command_line_.temporary_name(name("data/x_2.mif"));
-  const std::string second = command_line_.temporary_name(name("data/x_2.mif"));
-  EXPECT_TRUE(is_temporary_name_of(first, name("data/"), "x_2.mif")) << first;
-  EXPECT_TRUE(is_temporary_name_of(second, name("data/"), "x_2.mif")) << second;
+  constexpr TemporaryNameForm telling = TemporaryNameForm::telling;
+  const std::string first = command_line_.temporary_name(name("data/x_2.mif"), telling);
+  const std::string second = command_line_.temporary_name(name("data/x_2.mif"), telling);
+  EXPECT_TRUE(is_temporary_name_of(first, name("data/"), ".x_2.mif")) << first;
+  EXPECT_TRUE(is_temporary_name_of(second, name("data/"), ".x_2.mif")) << second;
   EXPECT_NE(first, second);
-  const std::string here = command_line_.temporary_name("x.mid");
-  EXPECT_TRUE(is_temporary_name_of(here, "", "x.mid")) << here;
+  const std::string here = command_line_.temporary_name("x.mid", telling);
+  EXPECT_TRUE(is_temporary_name_of(here, "", ".x.mid")) << here;
+  const std::string brief =
+      command_line_.temporary_name(name("data/x.mid"), TemporaryNameForm::brief);
+  EXPECT_TRUE(is_temporary_name_of(brief, name("data/"), "")) << brief;
 }
 
 TEST_F(PosixCommandLineTest, RenameOverReplacesARegularFileAndKeepsTheNewFilesIdentity) {

@@ -60,10 +60,14 @@ void PosixCommandLine::write_standard_output(std::string_view text) {
   write_all(STDOUT_FILENO, text);
 }
 
+std::optional<std::string> PosixCommandLine::file_system_name(std::string_view name) {
+  return name_converter_.convert(name);
+}
+
 PosixCommandLine::NameStatus PosixCommandLine::status_of(std::string_view name,
                                                          LinkFollowing links) {
   NameStatus found;
-  found.file_system_name = name_converter_.convert(name);
+  found.file_system_name = file_system_name(name);
   if (!found.file_system_name) {
     found.error = EILSEQ;
     return found;
@@ -97,7 +101,7 @@ std::optional<FileIdentity> PosixCommandLine::identity_of_created(FileHandle fil
 }
 
 std::optional<FolderPlace> PosixCommandLine::place(std::string_view name) {
-  const std::optional<std::string> converted = name_converter_.convert(name);
+  const std::optional<std::string> converted = file_system_name(name);
   if (!converted) return std::nullopt;
   const std::size_t separator = converted->find_last_of('/');
   std::string folder = ".";
@@ -109,13 +113,15 @@ std::optional<FolderPlace> PosixCommandLine::place(std::string_view name) {
   return FolderPlace{identity_of(status), converted->substr(entry)};
 }
 
-std::string PosixCommandLine::temporary_name(std::string_view name) {
+std::string PosixCommandLine::temporary_name(std::string_view name, TemporaryNameForm form) {
   // A '/' is never a trail byte of a CP932 character: the last one ends the folder part.
   const std::size_t separator = name.find_last_of('/');
   const std::size_t entry = separator == std::string_view::npos ? 0 : separator + 1;
   std::string temporary(name.substr(0, entry));
-  temporary += '.';
-  temporary += name.substr(entry);
+  if (form == TemporaryNameForm::telling) {
+    temporary += '.';
+    temporary += name.substr(entry);
+  }
   temporary += kTemporaryTag;
   for (const unsigned char byte : random_bytes()) {
     temporary += kTemporaryLetters[byte % kTemporaryLetters.size()];
@@ -134,7 +140,7 @@ HostResult<bool> PosixCommandLine::remove_regular_file(std::string_view name) {
 }
 
 HostResult<bool> PosixCommandLine::rename_over(std::string_view from, std::string_view to) {
-  const std::optional<std::string> source = name_converter_.convert(from);
+  const std::optional<std::string> source = file_system_name(from);
   const NameStatus found = status_of(to, LinkFollowing::not_followed);
   if (!source || !found.file_system_name) return refused_with(EILSEQ);
   if (found.error != 0 && found.error != ENOENT) return refused_with(found.error);

@@ -22,7 +22,7 @@ class PosixCommandLine final : public HostCommandLine {
   // `file` is a descriptor, as PosixFiles hands them out.
   std::optional<FileIdentity> identity_of_created(FileHandle file) override;
   std::optional<FolderPlace> place(std::string_view name) override;
-  std::string temporary_name(std::string_view name) override;
+  std::string temporary_name(std::string_view name, TemporaryNameForm form) override;
   HostResult<bool> remove_regular_file(std::string_view name) override;
   HostResult<bool> rename_over(std::string_view from, std::string_view to) override;
 
@@ -35,6 +35,9 @@ class PosixCommandLine final : public HostCommandLine {
     int error = 0;
   };
   NameStatus status_of(std::string_view name, LinkFollowing links);
+  // A name (CP932) as the file system has it, as PosixFiles opens and creates it; every
+  // request here goes through it, so that each looks at the file the channels use.
+  std::optional<std::string> file_system_name(std::string_view name);
 
   CodePageConverter from_locale_;
   CodePageConverter to_locale_;
