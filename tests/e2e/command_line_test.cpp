@@ -504,7 +504,11 @@ TEST_P(RefusedBeforeAnythingIsConverted, AUsageErrorNamingBothAndNothingTouched)
   EXPECT_EQ(result.standard_error,
             "zubrik01: " + said + "\nTry 'zubrik01 --help' for more information.\n");
   EXPECT_EQ(folder.file_names(), before);
-  EXPECT_EQ(fs::directory_iterator(folder / "ref")->path().filename(), "x.txt");
+  std::vector<std::string> in_ref;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder / "ref")) {
+    in_ref.push_back(entry.path().filename().string());
+  }
+  EXPECT_EQ(in_ref, std::vector<std::string>{"x.txt"});
   EXPECT_EQ(file_bytes(folder / "a_2.mif"), "earlier a_2.mif");
   EXPECT_EQ(file_bytes(folder / "a_2.mid"), "earlier a_2.mid");
 }
