@@ -21,7 +21,11 @@ std::string spelling(std::string_view name) {
   return std::filesystem::path(name).lexically_normal().generic_string();
 }
 
-std::string in_quotes(std::string_view text) { return "'" + std::string(text) + "'"; }
+std::string in_quotes(std::string_view text) {
+  std::string quoted = "'";
+  quoted += text;
+  return quoted += "'";
+}
 
 FileKey file_key(const std::string& file, host::HostCommandLine& command_line) {
   if (const std::optional<std::string> name = command_line.program_text(file)) {

@@ -105,8 +105,9 @@ std::optional<FolderPlace> PosixCommandLine::place(std::string_view name) {
   if (!converted) return std::nullopt;
   const std::size_t separator = converted->find_last_of('/');
   std::string folder = ".";
-  if (separator != std::string::npos)
+  if (separator != std::string::npos) {
     folder = separator == 0 ? "/" : converted->substr(0, separator);
+  }
   struct stat status;
   if (stat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) return std::nullopt;
   const std::size_t entry = separator == std::string::npos ? 0 : separator + 1;
