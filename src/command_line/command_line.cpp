@@ -1,11 +1,13 @@
 #include "command_line/command_line.h"
 
 #include <atomic>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "command_line/batch.h"
+#include "command_line/batch_names.h"
 #include "command_line/file_conversion.h"
 #include "command_line/options.h"
 #include "command_line/quoted_name.h"
@@ -25,15 +27,22 @@ std::string_view program_name(std::string_view program) {
 int command_line_start(std::string_view program, const std::vector<std::string_view>& arguments,
                        CommandLineHost& host) {
   const std::string_view name = program_name(program);
+  const auto usage_error = [&](const std::string& text) {
+    host.error_output.write(std::string(name) + ": " + text + "\nTry '" + std::string(name) +
+                            " --help' for more information.\n");
+    return kUsageError;
+  };
   const ParsedArguments parsed = parse_arguments(arguments);
   switch (parsed.request) {
     case Request::help: host.command_line.write_standard_output(help_text(name)); return 0;
     case Request::version: host.command_line.write_standard_output(version_text()); return 0;
-    case Request::usage_error:
-      host.error_output.write(std::string(name) + ": " + parsed.usage_error + "\nTry '" +
-                              std::string(name) + " --help' for more information.\n");
-      return kUsageError;
+    case Request::usage_error: return usage_error(parsed.usage_error);
     case Request::convert: break;
+  }
+  // Before anything is converted: no file named twice, no output name written by two.
+  if (const std::optional<std::string> refusal =
+          batch_names_refusal(parsed.options.files, host.command_line)) {
+    return usage_error(*refusal);
   }
   // A reader of standard error that goes away must not end the batch with SIGPIPE.
   host.host.process.suppress_system_error_dialogs();

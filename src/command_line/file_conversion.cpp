@@ -2,7 +2,6 @@
 
 #include <array>
 #include <string>
-#include <vector>
 
 #include "command_line/counting_files.h"
 #include "command_line/error_meanings.h"
@@ -11,6 +10,8 @@
 #include "command_line/input_words.h"
 #include "command_line/item_count_scan.h"
 #include "command_line/item_count_words.h"
+#include "command_line/output_files.h"
+#include "command_line/output_names.h"
 #include "command_line/quoted_name.h"
 #include "command_line/reading_check.h"
 #include "conversion/conversion_run.h"
@@ -24,7 +25,11 @@ namespace zubrik::command_line {
 namespace {
 
 constexpr std::string_view kInputExtension = ".txt";
-constexpr std::array<std::string_view, 4> kOutputEndings{".mif", ".mid", "_2.mif", "_2.mid"};
+
+// What a stop leaves of the outputs without --replace; with it the outputs' settlement
+// says what became of them.
+constexpr std::string_view kStopLeavesOutputs =
+    "its outputs end there, each with its end-of-file byte";
 
 std::string_view kind_text(host::NameKind kind) {
   switch (kind) {
@@ -70,20 +75,20 @@ class FailureLines {
     return outcome;
   }
 
-  FileOutcome stopped(std::uint16_t step) const {
+  // `outputs_left`: what the stop left of the outputs, when it is said here.
+  FileOutcome stopped(std::uint16_t step, std::string_view outputs_left) const {
     FileOutcome outcome;
     outcome.result = FileResult::failed;
     outcome.step = step;
-    outcome.failure_line = shown_file_ + ": stopped at step " + std::to_string(step) +
-                           "; its outputs end there, each with its end-of-file byte";
+    outcome.failure_line = shown_file_ + ": stopped at step " + std::to_string(step);
+    if (!outputs_left.empty()) outcome.failure_line += "; " + std::string(outputs_left);
     return outcome;
   }
 
   // A stop while the item count was being found, before anything was created.
   FileOutcome stopped_before_any_output(std::uint16_t step) const {
-    FileOutcome outcome = stopped(step);
-    outcome.failure_line = file_ + ": stopped at step " + std::to_string(step) +
-                           " while its item count was being found; no output was created";
+    FileOutcome outcome = stopped(step, "");
+    outcome.failure_line += " while its item count was being found; no output was created";
     return outcome;
   }
 
@@ -132,8 +137,10 @@ class FailureLines {
 // an output that refused its held-back bytes at the close fails a run that had completed.
 class OutcomeOfRun final : public program::RunEnding {
  public:
-  OutcomeOfRun(const FailureLines& lines, const core::RunPosition& position)
-      : lines_(lines), position_(position) {
+  // `stop_leaves`: what a stop leaves of the outputs, for its line.
+  OutcomeOfRun(const FailureLines& lines, const core::RunPosition& position,
+               std::string_view stop_leaves)
+      : lines_(lines), position_(position), stop_leaves_(stop_leaves) {
     outcome.result = FileResult::converted;
   }
 
@@ -142,11 +149,11 @@ class OutcomeOfRun final : public program::RunEnding {
     steps_completed = false;
   }
   void break_taken() override {
-    outcome = lines_.stopped(position_.step);
+    outcome = lines_.stopped(position_.step, stop_leaves_);
     steps_completed = false;
   }
   void window_closed() override {
-    outcome = lines_.stopped(position_.step);
+    outcome = lines_.stopped(position_.step, stop_leaves_);
     steps_completed = false;
   }
   void refused_at_close(const core::RunError& error) override {
@@ -161,6 +168,7 @@ class OutcomeOfRun final : public program::RunEnding {
  private:
   const FailureLines& lines_;
   const core::RunPosition& position_;
+  std::string_view stop_leaves_;
 };
 
 class FileConversion {
@@ -188,7 +196,7 @@ class FileConversion {
     if (scan.mixed_line_ends) return lines_.refused(mixed_line_ends_text(*scan.mixed_line_ends));
     if (!scan.finding.items) return lines_.refused(refusal_text(scan.finding, scan.records));
     if (options_.replace) {
-      if (std::optional<FileOutcome> refusal = remove_earlier_outputs()) return *refusal;
+      if (std::optional<FileOutcome> refusal = refuse_unreplaceable_outputs()) return *refusal;
     }
     if (scan.headerless) files.put_empty_header_line_in_front();
     FileOutcome outcome = run(files, scan, static_cast<std::int16_t>(*scan.finding.items));
@@ -205,44 +213,48 @@ class FileConversion {
     return {options_.items, options_.trust_items, options_.allow_short};
   }
 
-  // Every output name is looked at before any is removed: one that is not a regular
-  // file fails the file with nothing touched.
-  std::optional<FileOutcome> remove_earlier_outputs() {
-    std::vector<std::string> existing;
+  // Before anything is written, every output name must be free or a regular file, which
+  // --replace puts a new file in place of once the conversion has completed.
+  std::optional<FileOutcome> refuse_unreplaceable_outputs() {
     for (const std::string_view ending : kOutputEndings) {
-      const std::string name = base_name_ + std::string(ending);
-      const host::NameKind kind = command_line_.name_kind(name);
-      if (kind == host::NameKind::absent) continue;
-      if (kind != host::NameKind::regular_file) {
-        return lines_.refused(lines_.output(ending) + " is " + std::string(kind_text(kind)) +
-                              "; --replace removes only regular files, so nothing was touched");
-      }
-      existing.push_back(name);
-    }
-    for (const std::string& name : existing) {
-      if (!command_line_.remove_regular_file(name).ok) {
-        return lines_.refused("--replace could not remove " +
-                              lines_.output(std::string_view(name).substr(base_name_.size())));
-      }
+      const host::NameKind kind = command_line_.name_kind(base_name_ + std::string(ending));
+      if (kind == host::NameKind::absent || kind == host::NameKind::regular_file) continue;
+      return lines_.refused(lines_.output(ending) + " is " + std::string(kind_text(kind)) +
+                            "; --replace removes only regular files, so nothing was touched");
     }
     return std::nullopt;
   }
 
+  // A completed run is converted only once its outputs are in place and still the files
+  // it wrote; with --replace a failed run's new outputs give way to the earlier ones.
+  void settle_outputs(OutputFiles& outputs, FileOutcome& outcome) const {
+    if (outcome.result != FileResult::converted) {
+      const std::string note = outputs.discard();
+      if (!note.empty()) outcome.failure_line += "; " + note;
+      return;
+    }
+    if (const std::optional<std::string> lost = outputs.settle()) {
+      outcome.result = FileResult::failed;
+      outcome.failure_line = lines_.shown_file() + ": " + *lost;
+    }
+  }
+
   // The conversion run with the base name and count as its answers, the channels
   // buffered unless --unbuffered, reading the input with the scan's line ends and
-  // checking its lines against the scan's.
+  // checking its lines against the scan's, its outputs watched (output_files.h).
   FileOutcome run(InputOpenedOnce& input, const ItemCountScan& scan, std::int16_t items) {
     CountingFiles files(input);
+    OutputFiles outputs(files, command_line_, output_names(base_name_), options_.replace);
     GivenAnswers answers(base_name_, items, stop_);
     ReadingCheck check(scan);
     textio::ChannelTable channels(
-        files,
+        outputs,
         options_.unbuffered ? textio::OutputBuffering::per_item : textio::OutputBuffering::buffered,
         {scan.line_ends, &check});
     core::RunPosition position;
     ProgressRelay progress(sink_);
     conversion::RunContext context{answers, channels, position, &progress};
-    OutcomeOfRun ending(lines_, position);
+    OutcomeOfRun ending(lines_, position, options_.replace ? "" : kStopLeavesOutputs);
 
     host_.process.reset_floating_point();
     program::drive_conversion(context, ending);
@@ -253,6 +265,7 @@ class FileConversion {
       ending.outcome.step = position.step;
     }
     FileOutcome& outcome = ending.outcome;
+    settle_outputs(outputs, outcome);
     outcome.records = progress.records;
     outcome.cells = progress.cells;
     outcome.bytes_written = files.bytes_written();

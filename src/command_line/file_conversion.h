@@ -4,11 +4,14 @@
 //      CP932
 //   2  the item count: the file read once, before any output is created
 //      (item_count_scan.h); a refusal or a stop fails the file with its reason
-//   3  with --replace, the four output names: regular files removed, anything else fails
+//   3  with --replace, the four output names: anything but a regular file there fails
 //      the file before anything is touched
 //   4  the conversion run, given the base name and the count as its answers
 //      (given_answers.h), the channels buffered unless --unbuffered, driven by the run
 //      driver: whichever way it ends, it ends through the run end (every channel closed)
+//   5  the outputs settled (output_files.h): with --replace the new ones put in place of
+//      the earlier ones when the run completed, else removed; a completed run is
+//      converted only while each output name still names the file it wrote
 //
 // The scan and the run read the one open file (input_opened_once.h): the run with the
 // line ends the scan found, a file without a header line behind an empty one, and its

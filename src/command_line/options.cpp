@@ -4,8 +4,6 @@
 #include <array>
 #include <charconv>
 #include <cstdint>
-#include <filesystem>
-#include <set>
 
 #include "core/program_version.h"
 
@@ -36,7 +34,7 @@ const std::array<OptionRow, 9> kOptions{{
      [](ParsedArguments& p, std::int64_t) { p.options.quiet = true; }},
     {"--unbuffered", "", 0, 0, "one write request per print item, as the console makes",
      [](ParsedArguments& p, std::int64_t) { p.options.unbuffered = true; }},
-    {"--replace", "", 0, 0, "first remove earlier outputs that are regular files",
+    {"--replace", "", 0, 0, "replace earlier outputs (regular files) once converted",
      [](ParsedArguments& p, std::int64_t) { p.options.replace = true; }},
     {"--help", "", 0, 0, "show this text",
      [](ParsedArguments& p, std::int64_t) { p.request = Request::help; }},
@@ -87,18 +85,11 @@ ParsedArguments usage_error(std::string text) {
   return parsed;
 }
 
-// Two arguments name the same file when their names are the same once "." and ".." parts
-// and doubled separators are taken out ("./a.txt" and "a.txt").
-std::string same_file_key(std::string_view file) {
-  return std::filesystem::path(file).lexically_normal().generic_string();
-}
-
 }  // namespace
 
 ParsedArguments parse_arguments(const std::vector<std::string_view>& arguments) {
   ParsedArguments parsed;
   bool options_ended = false;
-  std::set<std::string> named;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string_view argument = arguments[i];
     if (!options_ended && argument == "--") {
@@ -137,9 +128,6 @@ ParsedArguments parse_arguments(const std::vector<std::string_view>& arguments) 
       return usage_error("the file " + quoted(argument) +
                          " is not a mesh file FILE.txt: its name must end in \".txt\" (any "
                          "letter case) after a name");
-    }
-    if (!named.insert(same_file_key(argument)).second) {
-      return usage_error("the file " + quoted(argument) + " is named twice");
     }
     parsed.options.files.emplace_back(argument);
   }

@@ -22,7 +22,7 @@ struct Options {
   std::optional<unsigned> jobs;    // --jobs N; none: the number of processors
   bool quiet = false;              // --quiet: no progress line, no summary
   bool unbuffered = false;         // --unbuffered: one write request per print item, as the console
-  bool replace = false;            // --replace: remove earlier outputs that are regular files
+  bool replace = false;            // --replace: earlier outputs replaced once converted
   std::vector<std::string> files;  // as given, in the locale's character set
 };
 

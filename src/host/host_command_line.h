@@ -1,10 +1,13 @@
 // What the command-line front end needs of its host beyond the console program's and the
 // batch's (host_jobs.h, host_error_output.h): its arguments in the locale's character set,
 // that character set's division of a text into characters (for quoting names in failure
-// lines), standard output for --help and --version, and looking at and removing what is
-// at an output name before a --replace run.
+// lines), standard output for --help and --version; what files and folders the batch's
+// names reach, before anything is converted; and the output names of one file's
+// conversion: looking at them, the identity of each file it creates, temporary names
+// beside them, and putting a temporary file in place of an output (--replace).
 #pragma once
 
+#include <compare>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -24,6 +27,29 @@ struct LocaleCharacter {
   std::size_t length = 1;              // its bytes in the text
   std::optional<char32_t> code_point;  // its Unicode code point; nothing for a lone byte
 };
+
+// A file (or folder) itself, whichever name reaches it: its file system and its number
+// there (a device and an inode on POSIX). Two names with the same identity are one file.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t file = 0;
+  friend auto operator<=>(const FileIdentity&, const FileIdentity&) = default;
+};
+
+// The place a name makes in its folder: the folder itself (symbolic links to it
+// followed) and the name's last part as the file system spells it. Two names make the
+// same place exactly when a file created through one is found through the other.
+struct FolderPlace {
+  FileIdentity folder;
+  std::string entry;
+  friend auto operator<=>(const FolderPlace&, const FolderPlace&) = default;
+};
+
+enum class LinkFollowing : std::uint8_t { followed, not_followed };
+
+// A temporary name that tells whose it is, or a brief one for a name that leaves no room
+// for the longer.
+enum class TemporaryNameForm : std::uint8_t { telling, brief };
 
 class HostCommandLine {
  public:
@@ -47,12 +73,35 @@ class HostCommandLine {
   // passed over.
   virtual void write_standard_output(std::string_view text) = 0;
 
-  // The name is CP932, as the channels are given it.
+  // The names below are CP932, as the channels are given them.
+
   virtual NameKind name_kind(std::string_view name) = 0;
+
+  // The identity of what is at the name, a symbolic link at its last part followed or
+  // taken as itself; nothing when nothing is there or it cannot be looked at.
+  virtual std::optional<FileIdentity> identity(std::string_view name, LinkFollowing links) = 0;
+
+  // The identity of a file the host's files (HostFiles) created and still hold open.
+  virtual std::optional<FileIdentity> identity_of_created(FileHandle file) = 0;
+
+  // Where the name is, by its folder's identity; nothing when its folder cannot be
+  // looked at (it does not exist, say).
+  virtual std::optional<FolderPlace> place(std::string_view name) = 0;
+
+  // A new name in the name's own folder, hidden where the host hides names, telling
+  // whose it is (".FILE.mif.zubrik-Ab3xY9" on POSIX) or brief (".zubrik-Ab3xY9"); each
+  // call gives another. Nothing is created: the caller creates it exclusively and tries
+  // another should it exist.
+  virtual std::string temporary_name(std::string_view name, TemporaryNameForm form) = 0;
 
   // Removes the directory entry of a regular file; a symbolic link, a folder or anything
   // else is refused without being touched.
   virtual HostResult<bool> remove_regular_file(std::string_view name) = 0;
+
+  // Gives the file at `from` the name `to` in one step, in place of the regular file
+  // there, if any: nobody ever finds `to` missing. Anything else at `to` (a folder, a
+  // symbolic link) is refused without being touched. Both names are in one folder.
+  virtual HostResult<bool> rename_over(std::string_view from, std::string_view to) = 0;
 };
 
 }  // namespace zubrik::host

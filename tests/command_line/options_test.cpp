@@ -68,8 +68,9 @@ TEST(Options, ValueRangesAndNames) {
       {{"a\x0etxt"}, false},  // no letter case makes a control byte the dot
       {{"a.TXT "}, false},
       {{"a.txt", "b/a.txt"}, true},
-      {{"a.txt", "b/../a.txt"}, false},
-      {{"a.txt", "a.txt"}, false},
+      // Whether two names are one file is the file system's to say (batch_names.h).
+      {{"a.txt", "b/../a.txt"}, true},
+      {{"a.txt", "a.txt"}, true},
   };
   for (const Case& c : cases) {
     const ParsedArguments parsed = parse(c.arguments);

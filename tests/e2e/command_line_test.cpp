@@ -503,6 +503,54 @@ TEST(CommandLine, ReplaceConvertsAgainOverEarlierOutputs) {
   EXPECT_EQ(replaced.exit_code, 0) << replaced.standard_error;
   EXPECT_EQ(replaced.standard_error, "");
   expect_same_outputs_as_console(folder, "mesh", "mesh");
+  // The new outputs were put in place of the earlier ones: no temporary file is left.
+  EXPECT_EQ(folder.file_names(),
+            (std::vector<std::string>{"console", "mesh.mid", "mesh.mif", "mesh.txt", "mesh_2.mid",
+                                      "mesh_2.mif"}));
+}
+
+// A run that fails part way (error 5 at step 27, the area layer's file created at step
+// 19) leaves the earlier outputs as they were, and nothing of its own.
+TEST(CommandLine, ReplaceOfARunThatFailsKeepsTheEarlierOutputs) {
+  ScratchFolder folder;
+  write_file_bytes(folder / "mesh.txt", mesh_file({record(200), record(200, 2)}));
+  for (const std::string& ending : kOutputEndings) {
+    write_file_bytes(folder / ("mesh" + ending), "earlier mesh" + ending);
+  }
+  const ProgramResult result =
+      run_command_line(folder, {"--replace", "--items", "200", "mesh.txt"});
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_TRUE(result.standard_error.starts_with("mesh.txt: error 5 at step 27: "))
+      << result.standard_error;
+  EXPECT_TRUE(result.standard_error.ends_with(
+      "; --replace left any earlier outputs as they were and removed the new ones\n"))
+      << result.standard_error;
+  for (const std::string& ending : kOutputEndings) {
+    EXPECT_EQ(file_bytes(folder / ("mesh" + ending)), "earlier mesh" + ending);
+  }
+  EXPECT_EQ(folder.file_names(), (std::vector<std::string>{"mesh.mid", "mesh.mif", "mesh.txt",
+                                                           "mesh_2.mid", "mesh_2.mif"}));
+}
+
+// Outputs whose full names are at the 259-byte limit leave no room for the telling
+// temporary names: brief ones (".zubrik-" and six letters) take their place.
+TEST(CommandLine, ReplaceOfOutputsWhoseNamesAreAtTheLengthLimit) {
+  ScratchFolder folder;
+  const std::string sample = file_bytes(sample_file());
+  run_console_on(folder, "mesh", sample, kSampleItemCount);
+  const std::size_t room = 259 - folder.work().string().size() - 1 - std::string("_2.mif").size();
+  ASSERT_GT(room, 20u);
+  ASSERT_LE(room + 6, 255u);  // the file system's limit on one part of a name
+  const std::string base(room, 'n');
+  write_file_bytes(folder / (base + ".txt"), sample);
+  for (const std::string& ending : kOutputEndings) {
+    write_file_bytes(folder / (base + ending), "earlier");
+  }
+  const ProgramResult result = run_command_line(folder, {"--replace", base + ".txt"});
+  EXPECT_EQ(result.exit_code, 0) << result.standard_error;
+  EXPECT_EQ(result.standard_error, "");
+  expect_same_outputs_as_console(folder, base, "mesh");
+  EXPECT_EQ(folder.file_names().size(), 6u);  // console/, the input and its four outputs
 }
 
 struct NotAFile {
@@ -544,6 +592,101 @@ INSTANTIATE_TEST_SUITE_P(Names, ReplaceRefuses,
                                                     },
                                                     "a folder"}),
                          [](const auto& info) { return info.param.what; });
+
+// ---- names as the file system places them -------------------------------------------------
+
+// "$PWD" in an argument stands for the work folder's full name.
+std::vector<std::string> with_work_folder(const ScratchFolder& folder,
+                                          std::vector<std::string> arguments) {
+  for (std::string& argument : arguments) {
+    if (argument.starts_with("$PWD")) argument = folder.work().string() + argument.substr(4);
+  }
+  return arguments;
+}
+
+struct RefusedNames {
+  std::string what;
+  std::vector<std::string> arguments;
+  std::string said;  // "$PWD" as in the arguments
+};
+void PrintTo(const RefusedNames& param, std::ostream* out) { *out << param.what; }
+
+class RefusedBeforeAnythingIsConverted : public ::testing::TestWithParam<RefusedNames> {};
+
+// In the work folder: a.txt and a_2.txt, with earlier outputs of a_2.txt; ref/x.txt; and
+// "link", a symbolic link to the work folder itself, "reflink" one to ref.
+TEST_P(RefusedBeforeAnythingIsConverted, AUsageErrorNamingBothAndNothingTouched) {
+  ScratchFolder folder;
+  const std::string sample = file_bytes(sample_file());
+  write_file_bytes(folder / "a.txt", sample);
+  write_file_bytes(folder / "a_2.txt", sample);
+  write_file_bytes(folder / "a_2.mif", "earlier a_2.mif");
+  write_file_bytes(folder / "a_2.mid", "earlier a_2.mid");
+  fs::create_directory(folder / "ref");
+  write_file_bytes(folder / "ref/x.txt", sample);
+  fs::create_directory_symlink(".", folder / "link");
+  fs::create_directory_symlink("ref", folder / "reflink");
+  const std::vector<std::string> before = folder.file_names();
+
+  const ProgramResult result =
+      run_command_line(folder, with_work_folder(folder, GetParam().arguments));
+  EXPECT_EQ(result.exit_code, 2);
+  std::string said = GetParam().said;
+  if (const std::size_t at = said.find("$PWD"); at != std::string::npos) {
+    said.replace(at, 4, folder.work().string());
+  }
+  EXPECT_EQ(result.standard_error,
+            "zubrik01: " + said + "\nTry 'zubrik01 --help' for more information.\n");
+  EXPECT_EQ(folder.file_names(), before);
+  std::vector<std::string> in_ref;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder / "ref")) {
+    in_ref.push_back(entry.path().filename().string());
+  }
+  EXPECT_EQ(in_ref, std::vector<std::string>{"x.txt"});
+  EXPECT_EQ(file_bytes(folder / "a_2.mif"), "earlier a_2.mif");
+  EXPECT_EQ(file_bytes(folder / "a_2.mid"), "earlier a_2.mid");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, RefusedBeforeAnythingIsConverted,
+    ::testing::Values(
+        RefusedNames{"OneFilesCellLayerTheOthersAreaLayer",
+                     {"--replace", "--jobs", "1", "a.txt", "a_2.txt"},
+                     "the files 'a.txt' and 'a_2.txt' would both write 'a_2.mif'"},
+        RefusedNames{"WithoutReplaceToo",
+                     {"a.txt", "a_2.txt"},
+                     "the files 'a.txt' and 'a_2.txt' would both write 'a_2.mif'"},
+        RefusedNames{"TheFolderSpeltAnotherWay",
+                     {"--replace", "a.txt", "./a_2.txt"},
+                     "the files 'a.txt' and './a_2.txt' would both write 'a_2.mif'"},
+        RefusedNames{"TheFolderThroughASymbolicLink",
+                     {"--replace", "a_2.txt", "link/a.txt"},
+                     "the files 'a_2.txt' and 'link/a.txt' would both write 'a_2.mif'"},
+        RefusedNames{"OneFileByItsFullNameAndThroughALink",
+                     {"--replace", "--jobs", "2", "ref/x.txt", "$PWD/ref/x.txt", "reflink/x.txt"},
+                     "the file '$PWD/ref/x.txt' is named twice"},
+        RefusedNames{"OneFileThroughALinkToItsFolder",
+                     {"--replace", "ref/x.txt", "reflink/x.txt"},
+                     "the file 'reflink/x.txt' is named twice"}),
+    [](const auto& info) { return info.param.what; });
+
+// "link/../x.txt" is x.txt in the folder that holds the link's target, not the x.txt
+// beside the link: two files, both converted.
+TEST(CommandLine, TheParentOfALinkedFolderIsWhereTheFileSystemSays) {
+  ScratchFolder folder;
+  const std::string sample = file_bytes(sample_file());
+  run_console_on(folder, "mesh", sample, kSampleItemCount);
+  fs::create_directories(folder / "sub/dir");
+  fs::create_directory_symlink("sub/dir", folder / "link");
+  write_file_bytes(folder / "x.txt", sample);
+  write_file_bytes(folder / "sub/x.txt", sample);
+
+  const ProgramResult result = run_command_line(folder, {"x.txt", "link/../x.txt"});
+  EXPECT_EQ(result.exit_code, 0) << result.standard_error;
+  EXPECT_EQ(result.standard_error, "");
+  expect_same_outputs_as_console(folder, "x", "mesh");
+  expect_same_outputs_as_console(folder, "sub/x", "mesh");
+}
 
 // ---- --help, --version and usage errors ----------------------------------------------------
 

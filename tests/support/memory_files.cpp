@@ -60,6 +60,12 @@ int MemoryFiles::read_calls(const std::string& name) const {
   return found == read_calls_.end() ? 0 : found->second;
 }
 
+std::optional<std::string> MemoryFiles::name_of(host::FileHandle file) const {
+  const auto handle = handles_.find(file);
+  if (handle == handles_.end()) return std::nullopt;
+  return handle->second.name;
+}
+
 std::optional<host::SystemError> MemoryFiles::take_refusal(Request request) {
   const auto found = refusals_.find(request);
   if (found == refusals_.end()) return std::nullopt;

@@ -42,6 +42,8 @@ class MemoryFiles final : public host::HostFiles {
   int write_calls(const std::string& name) const;
   int read_calls(const std::string& name) const;
   int open_handles() const { return static_cast<int>(handles_.size()); }
+  // The name an open handle was opened or created by.
+  std::optional<std::string> name_of(host::FileHandle file) const;
 
   bool has_drives() const override { return drives; }
   host::HostResult<host::FileHandle> open_for_reading(std::string_view name) override;

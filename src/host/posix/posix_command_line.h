@@ -1,12 +1,15 @@
 // The command line's host services on POSIX: iconv between the locale's character set
-// and CP932, standard output, lstat(2) and unlink(2) for the output names.
+// and CP932, standard output, and for the batch's names stat(2), lstat(2), fstat(2),
+// unlink(2) and rename(2), a file's identity being its device and inode.
 //
 // An argument becomes the program's text as a typed answer does: its characters are
 // noted in the typed spellings (typed_spellings.h) that the file system opens names
 // with, so the file named "L03〜.txt" (the wave dash, CP932 0x8160) opens and its outputs
 // are created as "L03〜.mif" ..., never as the fullwidth tilde's "L03～.mif" that 0x8160
-// gives back; the output names looked at and removed for --replace are the same.
+// gives back; every name looked at here is the same.
 #pragma once
+
+#include <sys/stat.h>
 
 #include "host/host_command_line.h"
 #include "host/posix/code_page.h"
@@ -26,10 +29,26 @@ class PosixCommandLine final : public HostCommandLine {
   std::vector<LocaleCharacter> locale_characters(std::string_view text) override;
   void write_standard_output(std::string_view text) override;
   NameKind name_kind(std::string_view name) override;
+  std::optional<FileIdentity> identity(std::string_view name, LinkFollowing links) override;
+  // `file` is a descriptor, as PosixFiles hands them out.
+  std::optional<FileIdentity> identity_of_created(FileHandle file) override;
+  std::optional<FolderPlace> place(std::string_view name) override;
+  std::string temporary_name(std::string_view name, TemporaryNameForm form) override;
   HostResult<bool> remove_regular_file(std::string_view name) override;
+  HostResult<bool> rename_over(std::string_view from, std::string_view to) override;
 
  private:
-  // A CP932 name as the file system has it: UTF-8, each character as typed.
+  // The name as the file system has it, and the status of what is there; the errno of
+  // the refusal when there is none.
+  struct NameStatus {
+    std::optional<std::string> file_system_name;
+    struct stat status {};
+    int error = 0;
+  };
+  NameStatus status_of(std::string_view name, LinkFollowing links);
+  // A name (CP932) as the file system has it, as PosixFiles opens and creates it (UTF-8,
+  // each character as typed); every request here goes through it, so that each looks at
+  // the file the channels use.
   std::optional<std::string> file_system_name(std::string_view name);
 
   TypedSpellings& spellings_;

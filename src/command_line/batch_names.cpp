@@ -1,0 +1,77 @@
+#include "command_line/batch_names.h"
+
+#include <filesystem>
+#include <map>
+#include <string_view>
+#include <utility>
+#include <variant>
+
+#include "command_line/output_names.h"
+
+namespace zubrik::command_line {
+namespace {
+
+constexpr std::size_t kInputExtensionSize = 4;  // ".txt", which each FILE ends in
+
+// A name as the file system places it, or as spelt where the file system cannot say.
+using FileKey = std::variant<host::FileIdentity, std::string>;
+using OutputKey = std::variant<host::FolderPlace, std::string>;
+
+std::string spelling(std::string_view name) {
+  return std::filesystem::path(name).lexically_normal().generic_string();
+}
+
+std::string in_quotes(std::string_view text) {
+  std::string quoted = "'";
+  quoted += text;
+  return quoted += "'";
+}
+
+FileKey file_key(const std::string& file, host::HostCommandLine& command_line) {
+  if (const std::optional<std::string> name = command_line.program_text(file)) {
+    if (const auto identity = command_line.identity(*name, host::LinkFollowing::followed)) {
+      return *identity;
+    }
+  }
+  return spelling(file);
+}
+
+OutputKey output_key(const std::string& output, host::HostCommandLine& command_line) {
+  if (const std::optional<std::string> name = command_line.program_text(output)) {
+    if (std::optional<host::FolderPlace> place = command_line.place(*name)) {
+      return std::move(*place);
+    }
+  }
+  return spelling(output);
+}
+
+}  // namespace
+
+std::optional<std::string> batch_names_refusal(const std::vector<std::string>& files,
+                                               host::HostCommandLine& command_line) {
+  std::map<FileKey, std::size_t> named;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    if (!named.emplace(file_key(files[i], command_line), i).second) {
+      return "the file " + in_quotes(files[i]) + " is named twice";
+    }
+  }
+  struct Writer {
+    std::size_t file;
+    std::string output;  // as that file names it
+  };
+  std::map<OutputKey, Writer> written;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const std::string_view base =
+        std::string_view(files[i]).substr(0, files[i].size() - kInputExtensionSize);
+    for (std::string& output : output_names(base)) {
+      OutputKey key = output_key(output, command_line);
+      const auto [found, first] = written.try_emplace(std::move(key), Writer{i, output});
+      if (first || found->second.file == i) continue;
+      return "the files " + in_quotes(files[found->second.file]) + " and " + in_quotes(files[i]) +
+             " would both write " + in_quotes(found->second.output);
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace zubrik::command_line
