@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "host/posix/locale_characters.h"
+#include "support/text_command_line.h"
 
 namespace zubrik::command_line {
 namespace {
@@ -24,17 +24,9 @@ struct Described {
   std::map<std::string, std::uint64_t> folders;  // by folder part; "" the working folder
 };
 
-class DescribedCommandLine final : public host::HostCommandLine {
+class DescribedCommandLine final : public testing::TextCommandLine {
  public:
   explicit DescribedCommandLine(const Described& names) : names_(names) {}
-  std::optional<std::string> program_text(std::string_view argument) override {
-    return std::string(argument);
-  }
-  std::string locale_text(std::string_view text) override { return std::string(text); }
-  std::vector<host::LocaleCharacter> locale_characters(std::string_view text) override {
-    return utf8_.divide(text);
-  }
-  void write_standard_output(std::string_view) override {}
   host::NameKind name_kind(std::string_view) override { return host::NameKind::absent; }
   std::optional<host::FileIdentity> identity(std::string_view name,
                                              host::LinkFollowing links) override {
@@ -60,7 +52,6 @@ class DescribedCommandLine final : public host::HostCommandLine {
 
  private:
   const Described& names_;
-  host::posix::LocaleCharacters utf8_{"UTF-8"};
 };
 
 struct NamesCase {

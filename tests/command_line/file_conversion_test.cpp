@@ -16,9 +16,9 @@
 
 #include <gtest/gtest.h>
 
-#include "host/posix/locale_characters.h"
 #include "host/forwarding_files.h"
 #include "support/fake_host.h"
+#include "support/text_command_line.h"
 
 namespace zubrik::command_line {
 namespace {
@@ -31,17 +31,9 @@ const std::vector<std::string> kOutputs{"mesh.mif", "mesh.mid", "mesh_2.mif", "m
 // Names and texts pass unchanged (the tests' names are ASCII); output names are looked at
 // in the memory file system, where each file has an identity of its own from its first
 // look until it is removed, another file put at its name, or renamed with it.
-class FakeCommandLine final : public host::HostCommandLine {
+class FakeCommandLine final : public testing::TextCommandLine {
  public:
   explicit FakeCommandLine(MemoryFiles& files) : files_(files) {}
-  std::optional<std::string> program_text(std::string_view argument) override {
-    return std::string(argument);
-  }
-  std::string locale_text(std::string_view text) override { return std::string(text); }
-  std::vector<host::LocaleCharacter> locale_characters(std::string_view text) override {
-    return utf8_.divide(text);
-  }
-  void write_standard_output(std::string_view) override {}
   host::NameKind name_kind(std::string_view name) override {
     return files_.stored.contains(std::string(name)) ? host::NameKind::regular_file
                                                      : host::NameKind::absent;
@@ -102,7 +94,6 @@ class FakeCommandLine final : public host::HostCommandLine {
   }
 
   MemoryFiles& files_;
-  host::posix::LocaleCharacters utf8_{"UTF-8"};
   std::map<std::string, std::uint64_t> numbers_;
   std::uint64_t next_number_ = 1;
   int temporary_names_ = 0;

@@ -13,29 +13,20 @@
 #include "conversion/extended_arithmetic.h"
 #include "core/run_error.h"
 #include "support/run_errors.h"
+#include "support/step_constants.h"
 #include "textio/number_text.h"
 
 namespace zubrik::conversion {
 namespace {
 
 using testing::error_of;
+using testing::step_constants;
 using textio::Number;
 using textio::Precision;
 
 std::uint64_t bits(double v) { return std::bit_cast<std::uint64_t>(v); }
 
 Number digit(double v) { return {v, Precision::integer16}; }
-
-StepConstants step_constants() {
-  StepConstants s;
-  s.second_level_latitude = one_twelfth();
-  s.second_level_longitude = one_eighth();
-  s.third_level_latitude = tenth_of(s.second_level_latitude);
-  s.third_level_longitude = tenth_of(s.second_level_longitude);
-  s.cell_latitude = tenth_of(s.third_level_latitude);
-  s.cell_longitude = tenth_of(s.third_level_longitude);
-  return s;
-}
 
 struct Corner {
   double latitude, longitude;

@@ -14,26 +14,17 @@
 
 #include "conversion/extended_arithmetic.h"
 #include "support/run_errors.h"
+#include "support/step_constants.h"
 
 namespace zubrik::conversion {
 namespace {
 
 using testing::error_of;
+using testing::step_constants;
 
 std::uint64_t bits(double v) { return std::bit_cast<std::uint64_t>(v); }
 
 textio::Number digit(int v) { return {static_cast<double>(v), textio::Precision::integer16}; }
-
-StepConstants step_constants() {
-  StepConstants s;
-  s.second_level_latitude = one_twelfth();
-  s.second_level_longitude = one_eighth();
-  s.third_level_latitude = tenth_of(s.second_level_latitude);
-  s.third_level_longitude = tenth_of(s.second_level_longitude);
-  s.cell_latitude = tenth_of(s.third_level_latitude);
-  s.cell_longitude = tenth_of(s.third_level_longitude);
-  return s;
-}
 
 // A latitude depends on the mesh code's digits 1-2, 5 and 7 alone, a longitude on 3-4, 6
 // and 8: every digit a text can give there, 10,000 corners each.
