@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "conversion/extended_arithmetic.h"
+#include "support/mesh_code_parts.h"
 #include "support/run_errors.h"
 #include "support/step_constants.h"
 
@@ -24,19 +25,20 @@ using testing::step_constants;
 
 std::uint64_t bits(double v) { return std::bit_cast<std::uint64_t>(v); }
 
-textio::Number digit(int v) { return {static_cast<double>(v), textio::Precision::integer16}; }
-
-// A latitude depends on the mesh code's digits 1-2, 5 and 7 alone, a longitude on 3-4, 6
-// and 8: every digit a text can give there, 10,000 corners each.
+// A latitude depends on the mesh code's parts 1-2, 5 and 7 alone, a longitude on 3-4, 6
+// and 8: every value a text can give there.
 std::vector<double> every_corner(double (*first_level)(const textio::Number&), double second,
                                  double third) {
+  const std::vector<double> codes = testing::part_values(2);
+  const std::vector<double> digits = testing::part_values(1);
   std::vector<double> corners;
-  for (int code = 0; code <= 99; ++code) {
-    for (int second_digit = 0; second_digit <= 9; ++second_digit) {
-      for (int third_digit = 0; third_digit <= 9; ++third_digit) {
-        corners.push_back(corner_coordinate(first_level(digit(code)),
-                                            level_offset(digit(second_digit), second),
-                                            level_offset(digit(third_digit), third)));
+  for (const double code : codes) {
+    const double first = first_level({code, textio::Precision::double_precision});
+    for (const double second_digit : digits) {
+      for (const double third_digit : digits) {
+        corners.push_back(corner_coordinate(
+            first, level_offset({second_digit, textio::Precision::integer16}, second),
+            level_offset({third_digit, textio::Precision::integer16}, third)));
       }
     }
   }
@@ -50,6 +52,7 @@ TEST(RecordGeometry, IsTheCheckedStepsValuesForEveryCorner) {
   const std::vector<double> longitudes =
       every_corner(first_level_longitude, s.second_level_longitude, s.third_level_longitude);
   ASSERT_EQ(latitudes.size(), longitudes.size());
+  ASSERT_GE(latitudes.size(), 109u * 10 * 10);
   for (std::size_t n = 0; n < latitudes.size(); ++n) {
     const double x = longitudes[n];
     const double y = latitudes[n];

@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <optional>
 #include <random>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include "conversion/mesh_geometry.h"
+#include "support/mesh_code_parts.h"
+#include "support/step_constants.h"
 #include "textio/number_reading.h"
 #include "textio/number_text.h"
 
@@ -97,23 +98,6 @@ TEST(FixedPointField, AnswersWithTheDigitRulesTextOrDeclines) {
   }
 }
 
-// The digit values a mesh code part can have: the text-to-number values of every text
-// of at most `length` bytes (a record that ends early gives shorter parts).
-std::vector<double> part_values(int length) {
-  std::set<double> values;
-  std::vector<std::string> texts = {""};
-  for (int b = 0; b < 256; ++b) texts.emplace_back(1, static_cast<char>(b));
-  if (length == 2) {
-    for (int a = 0; a < 256; ++a) {
-      for (int b = 0; b < 256; ++b) {
-        texts.push_back(std::string{static_cast<char>(a), static_cast<char>(b)});
-      }
-    }
-  }
-  for (const std::string& text : texts) values.insert(text_to_number(text).value);
-  return {values.begin(), values.end()};
-}
-
 // Every coordinate the conversion writes, along one axis: the mesh corner from the three
 // parts (steps 55 to 63), the square's far edge, every cell's near and far edge.
 void axis_coordinates(const std::vector<double>& first_parts, const std::vector<double>& digits,
@@ -149,16 +133,10 @@ void axis_coordinates(const std::vector<double>& first_parts, const std::vector<
 
 TEST(FixedPointField, AgreesWithTheDigitRuleOnEveryCoordinateTheConversionWrites) {
   std::feclearexcept(FE_ALL_EXCEPT);
-  conversion::StepConstants s;
-  s.second_level_latitude = conversion::one_twelfth();
-  s.second_level_longitude = conversion::one_eighth();
-  s.third_level_latitude = conversion::tenth_of(s.second_level_latitude);
-  s.third_level_longitude = conversion::tenth_of(s.second_level_longitude);
-  s.cell_latitude = conversion::tenth_of(s.third_level_latitude);
-  s.cell_longitude = conversion::tenth_of(s.third_level_longitude);
+  const conversion::StepConstants s = testing::step_constants();
 
-  const std::vector<double> two_byte_parts = part_values(2);
-  const std::vector<double> one_byte_parts = part_values(1);
+  const std::vector<double> two_byte_parts = testing::part_values(2);
+  const std::vector<double> one_byte_parts = testing::part_values(1);
   ASSERT_EQ(one_byte_parts.size(), 10u);   // 0 to 9: anything else reads as 0
   ASSERT_GE(two_byte_parts.size(), 109u);  // -9 to 99, .1 to .9 and their spellings
 
