@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "command_line/output_names.h"
+#include "command_line/quoted_name.h"
 
 namespace zubrik::command_line {
 namespace {
@@ -19,12 +20,6 @@ using OutputKey = std::variant<host::FolderPlace, std::string>;
 
 std::string spelling(std::string_view name) {
   return std::filesystem::path(name).lexically_normal().generic_string();
-}
-
-std::string in_quotes(std::string_view text) {
-  std::string quoted = "'";
-  quoted += text;
-  return quoted += "'";
 }
 
 FileKey file_key(const std::string& file, host::HostCommandLine& command_line) {
@@ -52,7 +47,7 @@ std::optional<std::string> batch_names_refusal(const std::vector<std::string>& f
   std::map<FileKey, std::size_t> named;
   for (std::size_t i = 0; i < files.size(); ++i) {
     if (!named.emplace(file_key(files[i], command_line), i).second) {
-      return "the file " + in_quotes(files[i]) + " is named twice";
+      return "the file " + name_in_quotes(files[i], command_line) + " is named twice";
     }
   }
   struct Writer {
@@ -67,8 +62,9 @@ std::optional<std::string> batch_names_refusal(const std::vector<std::string>& f
       OutputKey key = output_key(output, command_line);
       const auto [found, first] = written.try_emplace(std::move(key), Writer{i, output});
       if (first || found->second.file == i) continue;
-      return "the files " + in_quotes(files[found->second.file]) + " and " + in_quotes(files[i]) +
-             " would both write " + in_quotes(found->second.output);
+      return "the files " + name_in_quotes(files[found->second.file], command_line) + " and " +
+             name_in_quotes(files[i], command_line) + " would both write " +
+             name_in_quotes(found->second.output, command_line);
     }
   }
   return std::nullopt;

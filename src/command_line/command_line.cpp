@@ -32,7 +32,9 @@ int command_line_start(std::string_view program, const std::vector<std::string_v
                             " --help' for more information.\n");
     return kUsageError;
   };
-  const ParsedArguments parsed = parse_arguments(arguments);
+  const ParsedArguments parsed = parse_arguments(arguments, [&](std::string_view argument) {
+    return name_in_quotes(argument, host.command_line);
+  });
   switch (parsed.request) {
     case Request::help: host.command_line.write_standard_output(help_text(name)); return 0;
     case Request::version: host.command_line.write_standard_output(version_text()); return 0;

@@ -76,8 +76,6 @@ bool names_an_input(std::string_view file) {
   return before != '/';
 }
 
-std::string quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
-
 ParsedArguments usage_error(std::string text) {
   ParsedArguments parsed;
   parsed.request = Request::usage_error;
@@ -87,7 +85,12 @@ ParsedArguments usage_error(std::string text) {
 
 }  // namespace
 
-ParsedArguments parse_arguments(const std::vector<std::string_view>& arguments) {
+std::string in_plain_quotes(std::string_view argument) {
+  return "'" + std::string(argument) + "'";
+}
+
+ParsedArguments parse_arguments(const std::vector<std::string_view>& arguments,
+                                const ArgumentQuoting& quoted) {
   ParsedArguments parsed;
   bool options_ended = false;
   for (std::size_t i = 0; i < arguments.size(); ++i) {

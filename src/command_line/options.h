@@ -8,6 +8,7 @@
 // ends the options, so that a FILE may begin with "-".
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,7 +39,13 @@ inline constexpr int kMostItems = 32767;  // the conversion's 16-bit item count
 inline constexpr unsigned kMostJobs = 1024;
 
 // The arguments after the program's name.
-ParsedArguments parse_arguments(const std::vector<std::string_view>& arguments);
+// How a usage error shows an argument it names: in quotes, escaped where the argument
+// holds what would break its line.
+using ArgumentQuoting = std::function<std::string(std::string_view argument)>;
+std::string in_plain_quotes(std::string_view argument);  // '...', as it is
+
+ParsedArguments parse_arguments(const std::vector<std::string_view>& arguments,
+                                const ArgumentQuoting& quoted = in_plain_quotes);
 
 // The --help text; `program` is the name the program was started by.
 std::string help_text(std::string_view program);

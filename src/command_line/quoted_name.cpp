@@ -129,4 +129,10 @@ std::string quoted_name(std::string_view name, host::HostCommandLine& command_li
   return quoted_name(name, command_line.locale_characters(name));
 }
 
+std::string name_in_quotes(std::string_view name, host::HostCommandLine& command_line) {
+  std::string shown = quoted_name(name, command_line);
+  if (shown == name) shown = "'" + shown + "'";
+  return shown;
+}
+
 }  // namespace zubrik::command_line

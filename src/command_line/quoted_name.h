@@ -32,4 +32,8 @@ std::string quoted_name(std::string_view name,
 // The same, the name divided by the host.
 std::string quoted_name(std::string_view name, host::HostCommandLine& command_line);
 
+// A name inside a sentence of a usage error, always in quotes: 'data/b.txt' where
+// quoted_name shows it as it is, else as quoted_name quotes it.
+std::string name_in_quotes(std::string_view name, host::HostCommandLine& command_line);
+
 }  // namespace zubrik::command_line

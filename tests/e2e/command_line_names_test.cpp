@@ -144,5 +144,31 @@ TEST(CommandLineNames, EachFailureIsOneLineWithTheNameQuoted) {
             "only regular files, so nothing was touched\n");
 }
 
+// A usage error names its arguments in quotes, escaped as the failure lines escape them:
+// one line, whatever the names hold.
+TEST(CommandLineNames, AUsageErrorIsOneLineWithTheNamesQuoted) {
+  ScratchFolder folder;
+  write_file_bytes(folder / "a\nb.txt", mesh_file_with(11));
+  const struct {
+    std::vector<std::string> arguments;
+    std::string said;
+  } cases[] = {
+      {{"a\nb.csv"},
+       "the file 'a'$'\\n''b.csv' is not a mesh file FILE.txt: its name must end in \".txt\" "
+       "(any letter case) after a name"},
+      {{"--no\tsuch"}, "unknown option '--no'$'\\t''such'"},
+      {{"a\nb.txt", "./a\nb.txt"}, "the file './a'$'\\n''b.txt' is named twice"},
+      {{"plain.txt", "plain.csv"},
+       "the file 'plain.csv' is not a mesh file FILE.txt: its name must end in \".txt\" (any "
+       "letter case) after a name"},
+  };
+  for (const auto& c : cases) {
+    const ProgramResult result = run_command_line(folder, c.arguments);
+    EXPECT_EQ(result.exit_code, 2);
+    EXPECT_EQ(result.standard_error,
+              "zubrik01: " + c.said + "\nTry 'zubrik01 --help' for more information.\n");
+  }
+}
+
 }  // namespace
 }  // namespace zubrik::e2e
