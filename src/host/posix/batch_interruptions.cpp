@@ -8,12 +8,9 @@ namespace {
 constexpr int kInterruptions[] = {SIGINT, SIGTERM, SIGHUP};
 
 volatile sig_atomic_t first_interruption = 0;
-// How many came, so that a wait can tell that one came while it waited.
-volatile sig_atomic_t interruptions_noted = 0;
 
 void note_interruption(int number) {
   if (first_interruption == 0) first_interruption = number;
-  interruptions_noted = interruptions_noted + 1;
 }
 
 struct Caught {
@@ -72,9 +69,8 @@ sigset_t mask_letting_interruptions_in() {
 
 WriteEnd write_letting_interruptions_in(int descriptor, std::string_view bytes) {
   if (!caught.active) return write_all(descriptor, bytes) ? WriteEnd::written : WriteEnd::refused;
-  const sig_atomic_t noted_before = interruptions_noted;
   return write_all_letting_in(descriptor, bytes, mask_letting_interruptions_in(),
-                              [&] { return interruptions_noted != noted_before; });
+                              [] { return first_interruption != 0; });
 }
 
 }  // namespace zubrik::host::posix

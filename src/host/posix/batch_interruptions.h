@@ -5,8 +5,9 @@
 //
 // The batch waits in two places: for its jobs (PosixJobs, in ppoll(2)) and for room on
 // standard error, whose reader may stop reading. Either wait lets the interruptions in,
-// so no signal of theirs is held back while the batch waits, and a wait for standard
-// error that an interruption cuts short is given up, so that the batch still ends.
+// so no signal of theirs is held back while the batch waits; once one came, standard
+// error is waited for no more, so that the batch still ends. A hangup ignored when the
+// batch began (nohup) stays ignored, by the batch and its jobs.
 #pragma once
 
 #include <csignal>
@@ -35,8 +36,8 @@ sigset_t mask_letting_interruptions_in();
 sigset_t batch_interruption_signals();
 
 // Writes all of `bytes` (write_all_letting_in): while the interruptions are caught, a
-// wait for room lets them in, and one that comes while the reader takes nothing gives up
-// the rest. Not caught, a plain write_all.
+// wait for room lets them in, and once one came, what the reader has no room for at once
+// is given up. Not caught, a plain write_all.
 WriteEnd write_letting_interruptions_in(int descriptor, std::string_view bytes);
 
 }  // namespace zubrik::host::posix

@@ -12,7 +12,8 @@
 // SIGINT is a break; SIGHUP and SIGTERM close the window, so that the run still ends
 // through the run end and every output file gets its end-of-file byte. A reader of the
 // transcript (or of the notes) that stops reading holds the program only until a break
-// or a close comes: that output is then given up, nothing more is written to it.
+// or a close comes: what it has no room for then is given up, and nothing more is
+// written to that output.
 #pragma once
 
 #include <string>

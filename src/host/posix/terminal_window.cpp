@@ -99,7 +99,7 @@ bool TerminalWindow::take_terminal(int when) {
     // A program continued in the background is stopped by SIGTTOU here until fg; told
     // to end meanwhile (a shell's kill continues a stopped job after the signal), it
     // waits for the terminal no longer, and the close is taken at the next look.
-    if (errno != EINTR || close_waiting()) return false;
+    if (errno != EINTR || close_came()) return false;
   }
   saved.active = 1;
   watch_input(input_);

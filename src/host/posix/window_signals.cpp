@@ -12,8 +12,8 @@ namespace {
 int signal_pipe[2] = {-1, -1};
 volatile sig_atomic_t signals_pending = 0;  // spares a message check its read(2)
 volatile sig_atomic_t breaks_caught = 0;
+volatile sig_atomic_t breaks_when_taken = 0;  // breaks_caught at the last take
 volatile sig_atomic_t closes_caught = 0;
-volatile sig_atomic_t closes_when_taken = 0;  // closes_caught at the last take
 
 void on_signal(int number) {
   const int saved_errno = errno;
@@ -61,26 +61,24 @@ void stop_program() {
 int window_signal_descriptor() { return signal_pipe[0]; }
 
 WriteEnd write_until_break_or_close(int descriptor, std::string_view bytes) {
-  // Blocked but while the write waits, so that one cannot come between the look at the
-  // counts and the wait.
+  // Blocked but while the write waits, so that one cannot come between the look at what
+  // came and the wait.
   sigset_t ending;
   sigemptyset(&ending);
   for (const int number : {SIGINT, SIGHUP, SIGTERM}) sigaddset(&ending, number);
   sigset_t before;
   sigprocmask(SIG_BLOCK, &ending, &before);
-  const sig_atomic_t breaks = breaks_caught;
-  const sig_atomic_t closes = closes_caught;
-  const WriteEnd end = write_all_letting_in(descriptor, bytes, before, [&] {
-    return breaks_caught != breaks || closes_caught != closes;
+  const WriteEnd end = write_all_letting_in(descriptor, bytes, before, [] {
+    return breaks_caught != breaks_when_taken || closes_caught != 0;
   });
   sigprocmask(SIG_SETMASK, &before, nullptr);
   return end;
 }
 
-bool close_waiting() { return closes_caught != closes_when_taken; }
+bool close_came() { return closes_caught != 0; }
 
 PendingSignals take_window_signals() {
-  closes_when_taken = closes_caught;
+  breaks_when_taken = breaks_caught;
   PendingSignals pending;
   if (signal_pipe[0] < 0 || !signals_pending) return pending;
   signals_pending = 0;

@@ -40,15 +40,15 @@ void stop_program();
 int window_signal_descriptor();
 
 // Writes all of `bytes` to a pipe or terminal whose reader may stop reading
-// (write_all_letting_in): a break or a close that comes while it waits for room, with
-// still no room, gives up the rest.
+// (write_all_letting_in), waiting for room only while no break waits to be taken and no
+// close came: then what there is no room for at once is given up.
 WriteEnd write_until_break_or_close(int descriptor, std::string_view bytes);
 
 // What arrived since the last call.
 PendingSignals take_window_signals();
 
-// Whether a close (SIGHUP, SIGTERM) came that take_window_signals() has not given yet: a
-// wait restarted after a signal ends when one did.
-bool close_waiting();
+// Whether a close (SIGHUP, SIGTERM) came: a wait restarted after a signal ends when one
+// did, as the run is ending.
+bool close_came();
 
 }  // namespace zubrik::host::posix

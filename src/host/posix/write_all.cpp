@@ -20,11 +20,11 @@ bool write_all(int descriptor, std::string_view bytes) {
 }
 
 WriteEnd write_all_letting_in(int descriptor, std::string_view bytes, const sigset_t& waiting_mask,
-                              const std::function<bool()>& interrupted) {
+                              const std::function<bool()>& ending) {
   const timespec at_once{};
   while (!bytes.empty()) {
     pollfd room{descriptor, POLLOUT, 0};
-    const int ready = ppoll(&room, 1, interrupted() ? &at_once : nullptr, &waiting_mask);
+    const int ready = ppoll(&room, 1, ending() ? &at_once : nullptr, &waiting_mask);
     if (ready == 0) return WriteEnd::given_up;
     if (ready < 0 && errno == EINTR) continue;
     // Room, or a state of the descriptor that the write itself reports.

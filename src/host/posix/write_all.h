@@ -24,9 +24,9 @@ enum class WriteEnd : unsigned char { written, refused, given_up };
 // terminal), for a caller that keeps blocked the signals that are to end such a wait: the
 // wait for room is a ppoll(2) with `waiting_mask`, which lets them in, and each write then
 // takes at most PIPE_BUF bytes, which a pipe or terminal with room takes without waiting.
-// When `interrupted()` says that one came while it waited and there is still no room, the
-// rest is given up.
+// Once `ending()` says so (a signal came that the program ends or breaks for), it waits
+// no more: with no room at once, the rest is given up.
 WriteEnd write_all_letting_in(int descriptor, std::string_view bytes, const sigset_t& waiting_mask,
-                              const std::function<bool()>& interrupted);
+                              const std::function<bool()>& ending);
 
 }  // namespace zubrik::host::posix
