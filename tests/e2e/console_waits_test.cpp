@@ -4,12 +4,14 @@
 // which still end it through its run end.
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <array>
 #include <chrono>
 #include <csignal>
+#include <fstream>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -112,16 +114,28 @@ class HeldConsole {
     }
   }
 
-  // Whether the transcript's pipe is full, as the console's wait for room sees it: the
-  // test keeps a write end of its own to look.
-  bool transcript_full() const {
+  // Whether the console waits for room for its transcript: asleep, though answers wait
+  // to be read, with its transcript's pipe full as a wait for room sees it (the test keeps
+  // a write end of its own to look).
+  bool waiting_for_the_transcripts_reader() const {
+    int answers_unread = 0;
     pollfd room{output_writer_, POLLOUT, 0};
-    return ::poll(&room, 1, 0) == 0;
+    return ::ioctl(input_, FIONREAD, &answers_unread) == 0 && answers_unread > 0 &&
+           ::poll(&room, 1, 0) == 0 && state() == 'S';
   }
 
   void signal(int number) const { ::kill(process_, number); }
 
   bool running() const { return ::waitpid(process_, nullptr, WNOHANG) == 0; }
+
+  // The process's state as /proc shows it: 'R' running, 'S' asleep in a wait, ...
+  char state() const {
+    std::ifstream in("/proc/" + std::to_string(process_) + "/stat");
+    std::string stat;
+    std::getline(in, stat);
+    const std::size_t name_end = stat.rfind(')');
+    return name_end != std::string::npos && name_end + 2 < stat.size() ? stat[name_end + 2] : '?';
+  }
 
   // The exit status once the console has ended by itself; none when it was still
   // running at the deadline (it is then killed) or was ended by a signal.
@@ -198,7 +212,7 @@ TEST_P(ConsoleSignal, EndsTheRunThoughTheTranscriptsReaderHasStoppedReading) {
   std::string answers = "x\n";
   for (int i = 0; i < 2000; ++i) answers += "abc\n";
   console.type(answers);
-  EXPECT_TRUE(wait_for([&] { return console.transcript_full(); }));
+  EXPECT_TRUE(wait_for([&] { return console.waiting_for_the_transcripts_reader(); }));
   ASSERT_TRUE(console.running());
   console.signal(GetParam().number);
   EXPECT_EQ(console.wait(), 0) << "the console was still waiting for its reader";
