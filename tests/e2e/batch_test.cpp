@@ -338,6 +338,22 @@ INSTANTIATE_TEST_SUITE_P(StandardError, FifoInTheBatch,
                          ::testing::Values(FifoCase{"AFile", false}, FifoCase{"ATerminal", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The message library's name a FIFO: no library, so the failure line has the built-in
+// meaning, and no wait for a writer in the file's process while it looks for the text.
+TEST(BatchProcesses, AFifoAtTheMessageLibrarysNameIsNoLibraryAndNoWait) {
+  ScratchFolder folder;
+  fs::create_directories(folder.home() / "library");
+  ASSERT_EQ(::mkfifo((folder.home() / "library/libzubrik01msg.so").c_str(), 0600), 0);
+  fs::create_directories(folder.home() / "xdg/zubrik01");
+  write_file_bytes(folder.home() / "xdg/zubrik01/settings.ini",
+                   "[MessageLibrary]\nFolder = \"" + (folder.home() / "library").string() + "\"\n");
+  const ProgramResult result = run_program(folder, {ZUBRIK_BINARY, "missing.txt"}, "", 30s);
+  EXPECT_FALSE(result.timed_out);
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_TRUE(result.standard_error.starts_with("missing.txt: error 63 at step 15: "))
+      << result.standard_error;
+}
+
 // Standard error a pipe whose reader has stopped reading and holds no more: SIGTERM
 // still ends the batch, with its status; what standard error has no room for is dropped.
 TEST(BatchProcesses, AReaderOfStandardErrorThatStopsReadingHoldsTheBatchOnlyUntilASignal) {
