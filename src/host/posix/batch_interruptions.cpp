@@ -56,8 +56,6 @@ void release_batch_interruptions() {
     sigaction(kInterruptions[i], &caught.before[i], nullptr);
 }
 
-bool catching_batch_interruptions() { return caught.active; }
-
 int first_batch_interruption() { return first_interruption; }
 
 sigset_t mask_letting_interruptions_in() {

@@ -23,8 +23,6 @@ void catch_batch_interruptions();
 // Puts back the handlers and the signal mask that were there before.
 void release_batch_interruptions();
 
-bool catching_batch_interruptions();
-
 // The first interruption noted since catch_batch_interruptions(), a signal number; 0
 // while none came.
 int first_batch_interruption();
