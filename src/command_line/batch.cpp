@@ -135,7 +135,7 @@ class Batch {
 
   void start_files() {
     while (!stopping_ && next_to_start_ < files_.size() && host_.jobs.running_jobs() < jobs_) {
-      const std::size_t index = next_to_start_++;
+      const std::size_t index = next_to_start_;
       const auto job =
           host_.jobs.start_job([this, index](host::JobPipe& pipe, const std::atomic<bool>& stop) {
             ProgressToBatch progress(pipe);
@@ -143,11 +143,21 @@ class Batch {
             pipe.send(encode_outcome(outcome));
           });
       if (!job.ok) {
+        // The system has no room for another process now. While others run, the file
+        // waits for one of them to end, and as many as run now are all it takes from
+        // here on; with none running there is nothing to wait for.
+        const std::size_t running = host_.jobs.running_jobs();
+        if (running > 0) {
+          jobs_ = static_cast<unsigned>(running);
+          return;
+        }
+        ++next_to_start_;
         finish(index, failed_with(shown_file(index) +
                                   ": not converted: the system refused a process for it (error " +
                                   std::to_string(job.error.host_code) + ")"));
         continue;
       }
+      ++next_to_start_;
       files_[index].state = FileState::running;
       running_[job.value] = index;
     }
@@ -267,6 +277,7 @@ class Batch {
     switch (host_.jobs.interruption()) {
       case host::Interruption::interrupt: return kBatchInterrupted;
       case host::Interruption::terminate: return kBatchTerminated;
+      case host::Interruption::hang_up: return kBatchHungUp;
       case host::Interruption::none: break;
     }
     const bool all_converted = std::all_of(files_.begin(), files_.end(), [](const BatchFile& file) {

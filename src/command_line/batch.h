@@ -5,9 +5,15 @@
 // the batch.
 //
 // A file whose process dies by a signal, or ends without telling its outcome, has
-// failed. SIGINT or SIGTERM during the batch raises `stop` in every started conversion
-// (each ends through its run end, so its outputs are closed), the files not yet started
-// are reported as not converted, and the status is that of the signal (130 or 143).
+// failed. SIGINT, SIGTERM or SIGHUP during the batch raises `stop` in every started
+// conversion (each ends through its run end, so its outputs are closed), the files not
+// yet started are reported as not converted, and the status is that of the signal (130,
+// 143 or 129).
+//
+// When the system refuses a process while other files are being converted, the file
+// waits for one of them to end and is started again, and no more files than were running
+// then are converted at once from there on; only a refusal with no file being converted
+// fails the file.
 #pragma once
 
 #include <string>
@@ -31,6 +37,7 @@ struct BatchSettings {
 // The exit statuses of a batch.
 inline constexpr int kBatchConverted = 0;      // every file converted
 inline constexpr int kBatchFailed = 1;         // at least one file failed
+inline constexpr int kBatchHungUp = 129;       // SIGHUP: 128 + 1
 inline constexpr int kBatchInterrupted = 130;  // SIGINT: 128 + 2
 inline constexpr int kBatchTerminated = 143;   // SIGTERM: 128 + 15
 

@@ -1,7 +1,8 @@
 // Processes for a command-line batch: each file is converted in a process of its own, so
 // that a fault or a failure in one never touches another file's outputs. The batch
 // starts jobs, waits for what they send back and for their ends, and is told when the
-// operator interrupts it.
+// operator interrupts it. A job never outlives the batch's process: when that ends by any
+// means, every job still running is told to stop and ends through its own orderly end.
 #pragma once
 
 #include <atomic>
@@ -26,8 +27,9 @@ class JobPipe {
 };
 
 // What runs in a job's process. `stop` is raised from a signal handler when the batch is
-// interrupted or the job is told to stop; the work is expected to end soon after, through
-// its own orderly end. The process ends when the work returns.
+// interrupted, the job is told to stop, or the batch's process has gone; the work is
+// expected to end soon after, through its own orderly end. The process ends when the work
+// returns.
 using JobWork = std::function<void(JobPipe& to_batch, const std::atomic<bool>& stop)>;
 
 using JobId = std::size_t;
@@ -47,8 +49,9 @@ struct JobEvent {
   std::optional<JobEnd> end;
 };
 
-// The interruptions the batch answers: SIGINT and SIGTERM on POSIX.
-enum class Interruption : std::uint8_t { none, interrupt, terminate };
+// The interruptions the batch answers: SIGINT, SIGTERM and SIGHUP (its terminal gone) on
+// POSIX.
+enum class Interruption : std::uint8_t { none, interrupt, terminate, hang_up };
 
 class HostJobs {
  public:
@@ -72,7 +75,8 @@ class HostJobs {
   virtual Interruption interruption() = 0;
 
   // Starts `work` in a process of its own (between catch_interruptions() and
-  // release_interruptions()). Refused when the system cannot make another process.
+  // release_interruptions()). Refused when the system cannot make another process now
+  // (too many processes or open files): one may be made again once a running job ends.
   virtual HostResult<JobId> start_job(const JobWork& work) = 0;
 
   // Raises `stop` in every job that is still running.

@@ -1,6 +1,8 @@
 // The batch against a host of its own making: the cases the real processes seldom give,
-// a process the system refuses and a process whose stream breaks off.
+// processes the system refuses and a process whose stream breaks off.
+#include <algorithm>
 #include <deque>
+#include <ostream>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -19,8 +21,10 @@ class MemoryErrorOutput final : public host::HostErrorOutput {
   std::string written;
 };
 
-// Runs each job's work at once, in this process, and hands over what it sent at the next
-// wait; the job numbered `refused` is refused, and a job's bytes can be cut short.
+// Runs each job's work at once, in this process, and hands over what it sent, and its
+// end, at the next wait. The start numbered `refused` is refused, and so is every start
+// while `capacity` jobs run (a system out of processes or open files); a job's bytes can
+// be cut short.
 class InstantJobs final : public host::HostJobs {
  public:
   unsigned processor_count() override { return 2; }
@@ -32,7 +36,12 @@ class InstantJobs final : public host::HostJobs {
   host::Interruption interruption() override { return host::Interruption::none; }
   host::HostResult<host::JobId> start_job(const host::JobWork& work) override {
     const host::JobId id = started_++;
-    if (id == refused) return host::HostResult<host::JobId>::refused({8, 11});
+    if (id == refused || running_jobs() >= capacity) {
+      ++refusals;
+      return host::HostResult<host::JobId>::refused({8, 11});
+    }
+    if (refusals > 0)
+      most_running_after_a_refusal = std::max(most_running_after_a_refusal, running_jobs() + 1);
     struct Pipe final : host::JobPipe {
       bool send(std::string_view bytes) override {
         sent.append(bytes);
@@ -55,7 +64,10 @@ class InstantJobs final : public host::HostJobs {
   std::size_t running_jobs() const override { return pending_.size(); }
 
   host::JobId refused = 99;
+  std::size_t capacity = 99;
   host::JobId cut_short = 99;
+  int refusals = 0;
+  std::size_t most_running_after_a_refusal = 0;
 
  private:
   host::JobId started_ = 0;
@@ -67,9 +79,14 @@ struct BatchRun {
   std::vector<std::string> lines;
 };
 
-BatchRun run_three(InstantJobs& jobs, std::vector<std::string> shown_files = {}) {
+// Files f0.txt, f1.txt, ... each converted with 10 records; `jobs` at once (0: one per
+// processor, two); `shown_files` as the command line quotes them for the batch's lines.
+BatchRun run_files(InstantJobs& jobs, std::size_t files, unsigned at_once = 0,
+                   std::vector<std::string> shown_files = {}) {
   BatchSettings settings;
-  settings.files = {"f0.txt", "f1.txt", "f2.txt"};
+  for (std::size_t i = 0; i < files; ++i)
+    settings.files.push_back("f" + std::to_string(i) + ".txt");
+  settings.jobs = at_once;
   settings.shown_files = std::move(shown_files);
   const ConvertOneFile convert = [](std::size_t, ProgressSink& progress, const std::atomic<bool>&) {
     progress.records_done(5);
@@ -86,10 +103,13 @@ BatchRun run_three(InstantJobs& jobs, std::vector<std::string> shown_files = {})
   return run;
 }
 
+BatchRun run_three(InstantJobs& jobs, unsigned at_once = 0) { return run_files(jobs, 3, at_once); }
+
+// With no other file being converted there is no process to wait for.
 TEST(BatchHost, AFileTheSystemGivesNoProcessFailsAloneAndTheOthersGoOn) {
   InstantJobs jobs;
   jobs.refused = 1;
-  const BatchRun run = run_three(jobs);
+  const BatchRun run = run_three(jobs, 1);
   EXPECT_EQ(run.status, kBatchFailed);
   ASSERT_EQ(run.lines.size(), 2u);
   EXPECT_EQ(run.lines[0], "f1.txt: not converted: the system refused a process for it (error 11)");
@@ -111,20 +131,58 @@ TEST(BatchHost, AnOutcomeCutShortByTheProcessEndIsNoOutcome) {
 // The batch's own lines name each file as the command line has quoted it for them.
 TEST(BatchHost, ItsOwnLinesNameTheFilesAsShown) {
   const std::vector<std::string> shown{"f0.txt", "'f'$'\\n''1.txt'", "'f 2.txt'"};
-  InstantJobs refusing;
+  InstantJobs refusing;  // one at a time: with none running, a refusal fails the file
   refusing.refused = 1;
-  const BatchRun refused = run_three(refusing, shown);
+  const BatchRun refused = run_files(refusing, 3, 1, shown);
   ASSERT_EQ(refused.lines.size(), 2u);
   EXPECT_EQ(refused.lines[0],
             "'f'$'\\n''1.txt': not converted: the system refused a process for it (error 11)");
 
   InstantJobs cutting;
   cutting.cut_short = 2;
-  const BatchRun cut = run_three(cutting, shown);
+  const BatchRun cut = run_files(cutting, 3, 0, shown);
   ASSERT_EQ(cut.lines.size(), 2u);
   EXPECT_TRUE(cut.lines[0].starts_with("'f 2.txt': the conversion's process ended without "))
       << cut.lines[0];
 }
+
+struct RefusalCase {
+  const char* name;
+  std::size_t files;
+  unsigned jobs;
+  host::JobId refused;       // the start refused, whatever runs
+  std::size_t capacity;      // every start refused while this many run
+  std::size_t most_at_once;  // running at once after the refusal, at most
+};
+
+std::ostream& operator<<(std::ostream& out, const RefusalCase& test) { return out << test.name; }
+
+class BatchRefusal : public ::testing::TestWithParam<RefusalCase> {};
+
+// While other files are converted, a refused process waits for one of them to end; the
+// batch runs no more at once than it did then, so the system is asked no more often.
+TEST_P(BatchRefusal, AProcessRefusedWhileOthersRunIsStartedWhenOneEnds) {
+  const RefusalCase& test = GetParam();
+  InstantJobs jobs;
+  jobs.refused = test.refused;
+  jobs.capacity = test.capacity;
+  const BatchRun run = run_files(jobs, test.files, test.jobs);
+  EXPECT_EQ(run.status, kBatchConverted);
+  ASSERT_FALSE(run.lines.empty());
+  EXPECT_EQ(run.lines.front(), run.lines.back()) << "a failure line: " << run.lines.front();
+  EXPECT_TRUE(run.lines.back().starts_with("zubrik01: " + std::to_string(test.files) +
+                                           " files converted, 0 failed; "))
+      << run.lines.back();
+  EXPECT_EQ(jobs.refusals, 1);
+  EXPECT_EQ(jobs.most_running_after_a_refusal, test.most_at_once);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Refusals, BatchRefusal,
+    ::testing::Values(RefusalCase{"TheSecondStartWhileTheFirstRuns", 5, 3, 1, 99, 1},
+                      RefusalCase{"NoMoreThanTwoProcessesForFourJobs", 6, 4, 99, 2, 2},
+                      RefusalCase{"NoMoreThanFiveProcessesForEightJobs", 20, 8, 99, 5, 5}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace zubrik::command_line

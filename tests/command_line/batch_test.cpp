@@ -58,7 +58,9 @@ enum class Act {
   exit_silently,
   wait_for_stop,
   interrupt_batch,
-  terminate_batch
+  terminate_batch,
+  hang_up_batch,
+  hang_up_batch_then_convert
 };
 
 struct StandIn {
@@ -124,10 +126,12 @@ class BatchTest : public ::testing::Test {
       case Act::exit_silently: ::_exit(3);
       case Act::interrupt_batch: ::kill(::getppid(), SIGINT); break;
       case Act::terminate_batch: ::kill(::getppid(), SIGTERM); break;
+      case Act::hang_up_batch:
+      case Act::hang_up_batch_then_convert: ::kill(::getppid(), SIGHUP); break;
       default: break;
     }
     const bool waits = what.act == Act::wait_for_stop || what.act == Act::interrupt_batch ||
-                       what.act == Act::terminate_batch;
+                       what.act == Act::terminate_batch || what.act == Act::hang_up_batch;
     std::uint64_t records = 0;
     while (waits ? !stop.load() : std::chrono::steady_clock::now() < until) {
       std::this_thread::sleep_for(5ms);
@@ -278,7 +282,8 @@ TEST_P(BatchSignal, StartedFilesEndThroughTheirEndAndTheOthersAreNotConverted) {
 INSTANTIATE_TEST_SUITE_P(
     Interruptions, BatchSignal,
     ::testing::Values(SignalCase{"SIGINT", Act::interrupt_batch, kBatchInterrupted},
-                      SignalCase{"SIGTERM", Act::terminate_batch, kBatchTerminated}),
+                      SignalCase{"SIGTERM", Act::terminate_batch, kBatchTerminated},
+                      SignalCase{"SIGHUP", Act::hang_up_batch, kBatchHungUp}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(BatchTest, TheSignalsAreTheProgramsOwnAgainAfterTheBatch) {
@@ -293,6 +298,24 @@ TEST_F(BatchTest, TheSignalsAreTheProgramsOwnAgainAfterTheBatch) {
   sigprocmask(SIG_SETMASK, nullptr, &blocked);
   EXPECT_FALSE(sigismember(&blocked, SIGINT));
   EXPECT_FALSE(sigismember(&blocked, SIGTERM));
+}
+
+// Under nohup the hangup stays ignored: the batch goes on to its end.
+TEST_F(BatchTest, AHangupIgnoredWhenTheBatchBeganStaysIgnored) {
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  struct sigaction before {};
+  sigaction(SIGHUP, &ignore, &before);
+  MemoryErrorOutput error_output(false);
+  const int status =
+      run({{Act::hang_up_batch_then_convert, 50ms}, {Act::convert, 50ms}}, 1, error_output);
+  struct sigaction after {};
+  sigaction(SIGHUP, nullptr, &after);
+  sigaction(SIGHUP, &before, nullptr);
+  EXPECT_EQ(status, kBatchConverted) << error_output.written;
+  EXPECT_EQ(after.sa_handler, SIG_IGN);
+  for (const std::size_t file : {0u, 1u}) EXPECT_EQ(read_file(output(file)).back(), '\x1a');
 }
 
 TEST_F(BatchTest, OnATerminalTheProgressLineIsRedrawnInPlaceAndClearedBeforeTheSummary) {

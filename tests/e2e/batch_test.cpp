@@ -1,14 +1,22 @@
 // The command line's batch as a script meets it, the real program on real files: each
 // file in a process of its own, so one whose process faults leaves the others' outputs
-// as the console writes them; SIGINT or SIGTERM in the middle of a batch closes every
-// started file through its run end and reports the files not started.
+// as the console writes them; SIGINT, SIGTERM or SIGHUP in the middle of a batch (to the
+// batch, or to its whole process group as when its terminal goes) closes every started
+// file through its run end and reports the files not started; a batch killed outright
+// leaves no conversion running, each stops through its run end; a system that runs out
+// of open files for the batch's processes fails no file; and nothing the batch meets
+// holds it: a FIFO among its files, or a reader of standard error that stops reading.
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <optional>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -65,16 +73,35 @@ class RunningProgram {
     std::vector<char*> argv;
     for (std::string& argument : command) argv.push_back(argument.data());
     argv.push_back(nullptr);
-    if (posix_spawnp(&process_, "sh", nullptr, nullptr, argv.data(), environ) != 0) process_ = -1;
+    // A process group of its own, which the batch's jobs join, as a shell's job has.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    if (posix_spawnp(&process_, "sh", nullptr, &attributes, argv.data(), environ) != 0)
+      process_ = -1;
+    posix_spawnattr_destroy(&attributes);
   }
   ~RunningProgram() {
     if (process_ > 0 && !waited_) {
-      ::kill(process_, SIGKILL);
+      ::kill(-process_, SIGKILL);
       wait();
     }
   }
   bool started() const { return process_ > 0; }
   void signal(int number) const { ::kill(process_, number); }
+  // To the batch and its jobs, as the terminal sends SIGHUP when it goes.
+  void signal_group(int number) const { ::kill(-process_, number); }
+
+  // The processes the program has started and not yet seen end.
+  std::vector<pid_t> children() const {
+    const std::string list =
+        "/proc/" + std::to_string(process_) + "/task/" + std::to_string(process_) + "/children";
+    std::ifstream in(list);
+    std::vector<pid_t> found;
+    for (pid_t child = 0; in >> child;) found.push_back(child);
+    return found;
+  }
 
   // The exit status; -1 when the program was ended by a signal or did not end in time.
   int wait(std::chrono::seconds deadline = 60s) {
@@ -82,7 +109,7 @@ class RunningProgram {
     int status = 0;
     while (::waitpid(process_, &status, WNOHANG) == 0) {
       if (std::chrono::steady_clock::now() > give_up) {
-        ::kill(process_, SIGKILL);
+        ::kill(-process_, SIGKILL);
         ::waitpid(process_, &status, 0);
         waited_ = true;
         return -1;
@@ -107,10 +134,36 @@ bool wait_for(const std::function<bool()>& done, std::chrono::seconds deadline =
   return true;
 }
 
+// Whether a process has ended: gone, or a zombie that its (new) parent has not reaped.
+bool process_ended(pid_t process) {
+  std::ifstream in("/proc/" + std::to_string(process) + "/stat");
+  std::string stat;
+  if (!std::getline(in, stat)) return true;
+  const std::size_t name_end = stat.rfind(')');
+  return name_end == std::string::npos || name_end + 2 >= stat.size() ||
+         stat[name_end + 2] == 'Z' || stat[name_end + 2] == 'X';
+}
+
+// The outputs of a file converted in part: each ends with its 0x1A byte after the items
+// before the stop, the beginning of what the whole conversion (`whole`) writes.
+void expect_stopped_and_closed(const ScratchFolder& folder, const std::string& name,
+                               const std::string& whole) {
+  for (const std::string& ending : kOutputEndings) {
+    const std::string bytes = file_bytes(folder / (name + ending));
+    ASSERT_FALSE(bytes.empty()) << name + ending;
+    EXPECT_EQ(bytes.back(), '\x1a') << name + ending;
+    const std::string complete = file_bytes(folder / (whole + ending));
+    EXPECT_LT(bytes.size(), complete.size()) << name + ending << " was not stopped";
+    EXPECT_EQ(complete.compare(0, bytes.size() - 1, bytes, 0, bytes.size() - 1), 0)
+        << name + ending << " is not a prefix of the whole conversion's";
+  }
+}
+
 struct SignalCase {
   const char* name;
   int number;
   int status;
+  bool to_group = false;  // to the batch's jobs too, as a terminal that goes sends SIGHUP
 };
 std::ostream& operator<<(std::ostream& out, const SignalCase& test) { return out << test.name; }
 
@@ -135,20 +188,14 @@ TEST_P(SignalMidBatch, StartedFilesAreClosedThroughTheirRunEndTheOthersReported)
     return fs::exists(folder / "a_2.mid") && fs::file_size(folder / "a_2.mid") > 1000 &&
            fs::exists(folder / "b_2.mid") && fs::file_size(folder / "b_2.mid") > 1000;
   }));
-  batch.signal(GetParam().number);
+  if (GetParam().to_group) {
+    batch.signal_group(GetParam().number);
+  } else {
+    batch.signal(GetParam().number);
+  }
   EXPECT_EQ(batch.wait(), GetParam().status);
 
-  for (const char* name : {"a", "b"}) {
-    for (const std::string& ending : kOutputEndings) {
-      const std::string bytes = file_bytes(folder / (name + ending));
-      ASSERT_FALSE(bytes.empty()) << name + ending;
-      EXPECT_EQ(bytes.back(), '\x1a') << name + ending;
-      const std::string complete = file_bytes(folder / ("whole/a" + ending));
-      EXPECT_LT(bytes.size(), complete.size()) << name + ending << " was not stopped";
-      EXPECT_EQ(complete.compare(0, bytes.size() - 1, bytes, 0, bytes.size() - 1), 0)
-          << name + ending << " is not a prefix of the whole conversion's";
-    }
-  }
+  for (const char* name : {"a", "b"}) expect_stopped_and_closed(folder, name, "whole/a");
   for (const char* name : {"c", "d"}) {
     for (const std::string& ending : kOutputEndings)
       EXPECT_FALSE(fs::exists(folder / (name + ending)));
@@ -166,7 +213,9 @@ TEST_P(SignalMidBatch, StartedFilesAreClosedThroughTheirRunEndTheOthersReported)
 
 INSTANTIATE_TEST_SUITE_P(Signals, SignalMidBatch,
                          ::testing::Values(SignalCase{"SIGINT", SIGINT, 130},
-                                           SignalCase{"SIGTERM", SIGTERM, 143}),
+                                           SignalCase{"SIGTERM", SIGTERM, 143},
+                                           SignalCase{"SIGHUP", SIGHUP, 129},
+                                           SignalCase{"SIGHUPToEveryProcess", SIGHUP, 129, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(BatchProcesses, AFileWhoseProcessFaultsLeavesTheOthersAsTheConsoleWritesThem) {
@@ -200,6 +249,149 @@ TEST(BatchProcesses, AFileWhoseProcessFaultsLeavesTheOthersAsTheConsoleWritesThe
           << name + ending << " differs from the console's";
     }
   }
+}
+
+// The batch's process killed outright (no handler of its own runs) while its job
+// converts a file of real size: the job, told by its parent-death signal, stops through
+// its run end, and every output ends with its 0x1A byte.
+TEST(BatchProcesses, ABatchKilledOutrightLeavesNoConversionRunningAndEveryOutputClosed) {
+  ScratchFolder folder;
+  const fs::path input = folder / "kanto.txt";
+  const ProgramResult made =
+      run_program(folder, {ZUBRIK_MESH_FILE_GENERATOR, "1", input.string()}, "");
+  ASSERT_EQ(made.exit_code, 0) << made.standard_error;
+  fs::create_directories(folder / "whole");
+  fs::copy_file(input, folder / "whole/kanto.txt");
+  RunningProgram whole(folder, {ZUBRIK_BINARY, "--quiet", "whole/kanto.txt"});
+  ASSERT_EQ(whole.wait(), 0);
+
+  // One write request per item: well under way when the batch goes, far from its end.
+  RunningProgram batch(folder, {ZUBRIK_BINARY, "--unbuffered", "kanto.txt"});
+  ASSERT_TRUE(batch.started());
+  ASSERT_TRUE(wait_for([&] {
+    return fs::exists(folder / "kanto_2.mid") && fs::file_size(folder / "kanto_2.mid") > 1000;
+  }));
+  const std::vector<pid_t> jobs = batch.children();
+  ASSERT_EQ(jobs.size(), 1u);
+  batch.signal(SIGKILL);
+  EXPECT_EQ(batch.wait(), -1);
+  EXPECT_TRUE(wait_for([&] { return process_ended(jobs[0]); }, 60s));
+  expect_stopped_and_closed(folder, "kanto", "whole/kanto");
+}
+
+// The system out of open files for another job's pipe (a limit of 32 for the batch, which
+// is asked for 64 jobs) while other files are converted: every file waits for its process
+// instead of failing.
+TEST(BatchProcesses, FilesThatFindNoRoomForAProcessWaitForOneInsteadOfFailing) {
+  ScratchFolder folder;
+  const std::string mesh = mesh_of(20);
+  std::vector<std::string> arguments{
+      "sh", "-c", "ulimit -n 32 && exec \"$@\"", "sh", ZUBRIK_BINARY, "--jobs", "64"};
+  constexpr int kFiles = 80;
+  for (int i = 0; i < kFiles; ++i) {
+    const std::string name = "f" + std::to_string(i);
+    write_file_bytes(folder / (name + ".txt"), mesh);
+    arguments.push_back(name + ".txt");
+  }
+  RunningProgram batch(folder, arguments);
+  EXPECT_EQ(batch.wait(), 0);
+  const std::string error = file_bytes(folder.work().parent_path() / "stderr.log");
+  const std::vector<std::string> lines = lines_of(error);
+  ASSERT_EQ(lines.size(), 1u) << error;
+  EXPECT_TRUE(
+      lines[0].starts_with("zubrik01: " + std::to_string(kFiles) + " files converted, 0 failed; "))
+      << lines[0];
+}
+
+// A FIFO among the files opens as a file of no bytes (error 54 where the header is read),
+// whoever writes to it, also while the progress line, on a terminal, estimates each
+// file's records from its first bytes.
+struct FifoCase {
+  const char* name;
+  bool standard_error_a_terminal;
+};
+std::ostream& operator<<(std::ostream& out, const FifoCase& test) { return out << test.name; }
+
+class FifoInTheBatch : public ::testing::TestWithParam<FifoCase> {};
+
+TEST_P(FifoInTheBatch, IsAFileOfNoBytesAndNoWaitForAWriter) {
+  ScratchFolder folder;
+  write_file_bytes(folder / "a.txt", mesh_of(20));
+  ASSERT_EQ(::mkfifo((folder / "fifo.txt").c_str(), 0600), 0);
+  std::vector<std::string> command{ZUBRIK_BINARY, "a.txt", "fifo.txt"};
+  if (GetParam().standard_error_a_terminal) {
+    const std::optional<fs::path> script = find_on_path("script");
+    if (!script) GTEST_SKIP() << "script(1) is not installed";
+    // script(1) runs the command on a terminal of its own and copies what it shows.
+    command = {script->string(), "-qec", std::string(ZUBRIK_BINARY) + " a.txt fifo.txt",
+               "/dev/null"};
+  }
+  const ProgramResult result = run_program(folder, command, "", 30s);
+  EXPECT_FALSE(result.timed_out);
+  EXPECT_EQ(result.exit_code, 1);
+  const std::string shown = result.standard_output + result.standard_error;
+  EXPECT_NE(shown.find("fifo.txt: error 54 at step 16: "), std::string::npos) << shown;
+  EXPECT_NE(shown.find("zubrik01: 1 file converted, 1 failed; "), std::string::npos) << shown;
+}
+
+INSTANTIATE_TEST_SUITE_P(StandardError, FifoInTheBatch,
+                         ::testing::Values(FifoCase{"AFile", false}, FifoCase{"ATerminal", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The message library's name a FIFO: no library, so the failure line has the built-in
+// meaning, and no wait for a writer in the file's process while it looks for the text.
+TEST(BatchProcesses, AFifoAtTheMessageLibrarysNameIsNoLibraryAndNoWait) {
+  ScratchFolder folder;
+  fs::create_directories(folder.home() / "library");
+  ASSERT_EQ(::mkfifo((folder.home() / "library/libzubrik01msg.so").c_str(), 0600), 0);
+  fs::create_directories(folder.home() / "xdg/zubrik01");
+  write_file_bytes(folder.home() / "xdg/zubrik01/settings.ini",
+                   "[MessageLibrary]\nFolder = \"" + (folder.home() / "library").string() + "\"\n");
+  const ProgramResult result = run_program(folder, {ZUBRIK_BINARY, "missing.txt"}, "", 30s);
+  EXPECT_FALSE(result.timed_out);
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_TRUE(result.standard_error.starts_with("missing.txt: error 63 at step 15: "))
+      << result.standard_error;
+}
+
+// Standard error a pipe whose reader has stopped reading and holds no more: SIGTERM
+// still ends the batch, with its status; what standard error has no room for is dropped.
+TEST(BatchProcesses, AReaderOfStandardErrorThatStopsReadingHoldsTheBatchOnlyUntilASignal) {
+  ScratchFolder folder;
+  int error_pipe[2];
+  ASSERT_EQ(::pipe2(error_pipe, O_CLOEXEC), 0);
+  // Files that do not exist: a failure line each, far more than the pipe holds.
+  std::vector<std::string> arguments{ZUBRIK_BINARY, "--jobs", "2"};
+  for (int i = 0; i < 4000; ++i) arguments.push_back("missing" + std::to_string(i) + ".txt");
+  std::vector<char*> argv;
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, error_pipe[1], STDERR_FILENO);
+  posix_spawn_file_actions_addchdir_np(&actions, folder.work().c_str());
+  pid_t batch = -1;
+  ASSERT_EQ(posix_spawn(&batch, ZUBRIK_BINARY, &actions, nullptr, argv.data(), environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  // Full, as a writer's wait for room sees it (the test keeps a write end to look), with
+  // more lines to come.
+  const bool full = wait_for([&] {
+    pollfd room{error_pipe[1], POLLOUT, 0};
+    return ::poll(&room, 1, 0) == 0;
+  });
+  EXPECT_TRUE(full);
+  ::kill(batch, SIGTERM);
+  int status = 0;
+  const bool ended = wait_for([&] { return ::waitpid(batch, &status, WNOHANG) == batch; }, 30s);
+  if (!ended) {
+    ::kill(batch, SIGKILL);
+    ::waitpid(batch, &status, 0);
+  }
+  ::close(error_pipe[0]);
+  ::close(error_pipe[1]);
+  EXPECT_TRUE(ended) << "the batch was still waiting for its reader";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 143) << status;
 }
 
 }  // namespace

@@ -1,12 +1,17 @@
 // write_all: every byte arrives, in order, though signals keep interrupting the writes
 // (a write cut short by a signal, or refused with EINTR, is continued); a refusal ends it.
+// write_all_letting_in: a reader with room gets every byte; once the writer is ending, a
+// reader that has no room is not waited for, and a signal ends a wait that has begun.
 #include "host/posix/write_all.h"
 
+#include <fcntl.h>
 #include <pthread.h>
+#include <sys/ioctl.h>
 #include <sys/time.h>
 #include <unistd.h>
 #include <cerrno>
 #include <csignal>
+#include <ostream>
 #include <string>
 #include <thread>
 
@@ -82,6 +87,85 @@ TEST(WriteAll, ARefusalEndsItWithFalseAndTheSystemsReason) {
 
 TEST(WriteAll, NothingToWriteIsDoneAtOnce) {
   EXPECT_TRUE(write_all(-1, ""));  // no write call at all: not even a bad descriptor is seen
+}
+
+// A pipe whose reader takes nothing: `full` when no more fits, as a wait for room sees it.
+struct HeldPipe {
+  int ends[2] = {-1, -1};
+  explicit HeldPipe(bool full) {
+    EXPECT_EQ(pipe(ends), 0);
+    if (!full) return;
+    const int flags = fcntl(ends[1], F_GETFL);
+    fcntl(ends[1], F_SETFL, flags | O_NONBLOCK);
+    const std::string piece(4096, 'x');
+    while (::write(ends[1], piece.data(), piece.size()) > 0) {
+    }
+    fcntl(ends[1], F_SETFL, flags);
+  }
+  ~HeldPipe() {
+    ::close(ends[0]);
+    ::close(ends[1]);
+  }
+  std::size_t held() const {
+    int bytes = 0;
+    ioctl(ends[0], FIONREAD, &bytes);
+    return static_cast<std::size_t>(bytes);
+  }
+};
+
+struct HeldCase {
+  const char* name;
+  bool full;
+  bool ending;
+  WriteEnd end;
+};
+std::ostream& operator<<(std::ostream& out, const HeldCase& test) { return out << test.name; }
+
+class WriteLettingIn : public ::testing::TestWithParam<HeldCase> {};
+
+TEST_P(WriteLettingIn, WritesWhatTheReaderHasRoomForAndWaitsNoMoreOnceEnding) {
+  HeldPipe pipe(GetParam().full);
+  const std::size_t before = pipe.held();
+  sigset_t mask;
+  sigprocmask(SIG_SETMASK, nullptr, &mask);
+  const std::string text(10000, 'y');  // more than PIPE_BUF: written in pieces
+  EXPECT_EQ(write_all_letting_in(pipe.ends[1], text, mask, [&] { return GetParam().ending; }),
+            GetParam().end);
+  EXPECT_EQ(pipe.held() - before, GetParam().end == WriteEnd::written ? text.size() : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Readers, WriteLettingIn,
+                         ::testing::Values(HeldCase{"RoomGoingOn", false, false, WriteEnd::written},
+                                           HeldCase{"RoomEnding", false, true, WriteEnd::written},
+                                           HeldCase{"NoRoomEnding", true, true,
+                                                    WriteEnd::given_up}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+volatile sig_atomic_t ending_signal = 0;
+void note_ending(int) { ending_signal = 1; }
+
+// The signal blocked but while the write waits, so wherever it lands it ends the wait.
+TEST(WriteAllLettingIn, ASignalThatSaysEndEndsAWaitForAReaderWithNoRoom) {
+  HeldPipe pipe(true);
+  struct sigaction action {};
+  action.sa_handler = note_ending;
+  sigemptyset(&action.sa_mask);
+  struct sigaction previous {};
+  ASSERT_EQ(sigaction(SIGUSR1, &action, &previous), 0);
+  sigset_t signal;
+  sigemptyset(&signal);
+  sigaddset(&signal, SIGUSR1);
+  sigset_t waiting;
+  pthread_sigmask(SIG_BLOCK, &signal, &waiting);
+  ending_signal = 0;
+  const pthread_t writer = pthread_self();
+  std::thread sender([&] { pthread_kill(writer, SIGUSR1); });
+  EXPECT_EQ(
+      write_all_letting_in(pipe.ends[1], "a line\n", waiting, [] { return ending_signal != 0; }),
+      WriteEnd::given_up);
+  sender.join();
+  pthread_sigmask(SIG_SETMASK, &waiting, nullptr);
+  sigaction(SIGUSR1, &previous, nullptr);
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 #include "core/cp932.h"
 #include "core/key_codes.h"
 #include "host/posix/window_signals.h"
-#include "host/posix/write_all.h"
 
 #include <unistd.h>
 #include <algorithm>
@@ -17,17 +16,23 @@ constexpr char kUnshowable = '?';
 // The key codes of one character, and the notes on the way, as the decoder gives them.
 class DecodedCharacter final : public AnswerSink {
  public:
-  explicit DecodedCharacter(int notes) : notes_(notes) {}
+  explicit DecodedCharacter(PipeWindow::HeldOutput& notes) : notes_(notes) {}
   void key_code(std::uint8_t code) override { codes.push_back(static_cast<char>(code)); }
-  void note(std::string_view text) override { write_all(notes_, std::string(text) + "\n"); }
+  void note(std::string_view text) override { notes_.write(std::string(text) + "\n"); }
 
   std::string codes;
 
  private:
-  int notes_;
+  PipeWindow::HeldOutput& notes_;
 };
 
 }  // namespace
+
+// A refusal (nobody reads the output any more) is passed over.
+void PipeWindow::HeldOutput::write(std::string_view bytes) {
+  if (given_up_) return;
+  given_up_ = write_until_break_or_close(descriptor_, bytes) == WriteEnd::given_up;
+}
 
 PipeWindow::PipeWindow(int input, int output, int notes, bool input_echoed,
                        TypedSpellings& spellings)
@@ -59,7 +64,7 @@ void PipeWindow::emit_row_so_far() {
 
 void PipeWindow::emit(std::string_view cp932_text) {
   const std::string text = to_locale_.convert_replacing(cp932_text, kUnshowable);
-  write_all(output_, text);  // a refusal (nobody reads the transcript any more) is passed over
+  output_.write(text);
 }
 
 // A signal delivered: true when it ends this handling (a break, or the window closed).
@@ -109,8 +114,7 @@ void PipeWindow::handle_messages(WindowEvents& events, bool wait) {
 // Taken cut it would be another answer, so the input ends here instead.
 void PipeWindow::beep() {
   if (closed_) return;
-  write_all(notes_,
-            "zubrik01: the answer is longer than the entry's 255 bytes: the input ends here\n");
+  notes_.write("zubrik01: the answer is longer than the entry's 255 bytes: the input ends here\n");
   closed_ = true;
 }
 

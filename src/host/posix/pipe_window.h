@@ -10,7 +10,10 @@
 // to standard error, one line each. When the input is a terminal in its ordinary mode, the terminal
 // has echoed the typed line already, so the rest of a row that was out before the wait is left out.
 // SIGINT is a break; SIGHUP and SIGTERM close the window, so that the run still ends
-// through the run end and every output file gets its end-of-file byte.
+// through the run end and every output file gets its end-of-file byte. A reader of the
+// transcript (or of the notes) that stops reading holds the program only until a break
+// or a close comes: what it has no room for then is given up, and nothing more is
+// written to that output.
 #pragma once
 
 #include <string>
@@ -28,6 +31,18 @@ class PipeWindow final : public HostWindow {
   // characters of the answers are noted as typed, for the file system.
   PipeWindow(int input, int output, int notes, bool input_echoed, TypedSpellings& spellings);
 
+  // An output whose reader may stop reading: a write it holds ends for a break or a
+  // close, and the output is given up from then on.
+  class HeldOutput {
+   public:
+    explicit HeldOutput(int descriptor) : descriptor_(descriptor) {}
+    void write(std::string_view bytes);
+
+   private:
+    int descriptor_;
+    bool given_up_ = false;
+  };
+
   void attach(const ScreenImage& screen) override { screen_ = &screen; }
   void invalidate() override {}
   void row_finished(std::string_view row) override;
@@ -41,8 +56,8 @@ class PipeWindow final : public HostWindow {
   bool take_signals(WindowEvents& events);
 
   int input_;
-  int output_;
-  int notes_;
+  HeldOutput output_;
+  HeldOutput notes_;
   bool input_echoed_;
   CodePageConverter to_locale_;
   AnswerDecoder answers_;

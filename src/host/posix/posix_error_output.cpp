@@ -3,7 +3,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include "host/posix/write_all.h"
+#include "host/posix/batch_interruptions.h"
 
 namespace zubrik::host::posix {
 
@@ -17,7 +17,8 @@ int PosixErrorOutput::columns() {
 
 void PosixErrorOutput::write(std::string_view text) {
   // Nothing to do when standard error refuses: there is no other place to say so.
-  [[maybe_unused]] const bool written = write_all(STDERR_FILENO, text);
+  if (given_up_) return;
+  given_up_ = write_letting_interruptions_in(STDERR_FILENO, text) == WriteEnd::given_up;
 }
 
 }  // namespace zubrik::host::posix

@@ -1,4 +1,6 @@
-// Standard error for the command line on POSIX.
+// Standard error for the command line on POSIX. While a batch catches its interruptions,
+// a write waits for a reader that has stopped reading only until an interruption comes:
+// then what is left is given up, and nothing more is written to standard error.
 #pragma once
 
 #include "host/host_error_output.h"
@@ -10,6 +12,9 @@ class PosixErrorOutput final : public HostErrorOutput {
   bool is_terminal() override;
   int columns() override;
   void write(std::string_view text) override;
+
+ private:
+  bool given_up_ = false;
 };
 
 }  // namespace zubrik::host::posix

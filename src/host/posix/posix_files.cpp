@@ -63,14 +63,20 @@ HostResult<FileHandle> PosixFiles::open_name(std::string_view name, int flags) {
 }
 
 HostResult<FileHandle> PosixFiles::open_for_reading(std::string_view name) {
-  HostResult<FileHandle> opened = open_name(name, O_RDONLY);
+  // Without waiting: a FIFO would hold the open until a writer came (and a terminal line
+  // until its carrier did). Opened so, a FIFO is what it is to a reader with a writer: a
+  // file of length 0 at opening. The reads then wait as reads do.
+  HostResult<FileHandle> opened = open_name(name, O_RDONLY | O_NONBLOCK | O_NOCTTY);
   if (!opened.ok) return opened;
+  const int descriptor = static_cast<int>(opened.value);
   // A folder opens for reading on POSIX; as a channel's file it is refused.
   struct stat status;
-  if (fstat(static_cast<int>(opened.value), &status) == 0 && S_ISDIR(status.st_mode)) {
-    ::close(static_cast<int>(opened.value));
+  if (fstat(descriptor, &status) == 0 && S_ISDIR(status.st_mode)) {
+    ::close(descriptor);
     return HostResult<FileHandle>::refused(system_error_from_errno(EISDIR, FileRequest::open));
   }
+  const int flags = fcntl(descriptor, F_GETFL);
+  if (flags >= 0) fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK);
   return opened;
 }
 

@@ -3,32 +3,31 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sched.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <ctime>
 
+#include "host/posix/batch_interruptions.h"
 #include "host/posix/errno_codes.h"
 #include "host/posix/write_all.h"
 
 namespace zubrik::host::posix {
 namespace {
 
-// The first interruption the batch got (a signal number), 0 while none came.
-volatile sig_atomic_t first_interruption = 0;
-
-void note_interruption(int number) {
-  if (first_interruption == 0) first_interruption = number;
-}
-
-// In a job's process: raised by SIGINT or SIGTERM, read by the work.
+// In a job's process: raised by SIGINT, SIGTERM or SIGHUP, and by the batch's end.
 std::atomic<bool> job_stop{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "the stop flag is set in a signal handler");
 
 void raise_job_stop(int) { job_stop.store(true, std::memory_order_relaxed); }
+
+// What a job's process gets when the batch's process ends, however it ends.
+constexpr int kBatchGoneSignal = SIGTERM;
 
 // A job's status when its work threw instead of returning; the batch sees an end without
 // an outcome.
@@ -55,20 +54,27 @@ std::string signal_name(int number) {
   return name;
 }
 
-// What the job's process runs: the stop flag on SIGINT and SIGTERM, the work, the end.
-[[noreturn]] void run_job(const JobWork& work, int to_batch) {
+// What the job's process runs: the stop flag on the batch's interruptions and on the
+// batch's end, the work, the end.
+[[noreturn]] void run_job(const JobWork& work, int to_batch, pid_t batch) {
   struct sigaction action {};
   action.sa_handler = raise_job_stop;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;  // the conversion's own reads and writes go on undisturbed
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
-  // Both were blocked since before the process was made: one that came in between is
-  // delivered now and raises the flag.
-  sigset_t signals;
-  sigemptyset(&signals);
-  sigaddset(&signals, SIGINT);
-  sigaddset(&signals, SIGTERM);
+  for (const int number : {SIGINT, SIGTERM, SIGHUP}) {
+    struct sigaction before {};
+    sigaction(number, nullptr, &before);
+    if (before.sa_handler != SIG_IGN) sigaction(number, &action, nullptr);  // nohup's stays
+  }
+  // A batch gone while the work still sends: the send fails instead of ending the process.
+  std::signal(SIGPIPE, SIG_IGN);
+  // When the batch's process ends, by any means, the work is told to stop; a batch that
+  // ended before this was set has left the process to another parent already.
+  prctl(PR_SET_PDEATHSIG, kBatchGoneSignal);
+  if (getppid() != batch) raise_job_stop(kBatchGoneSignal);
+  // The interruptions were blocked since before the process was made: one that came in
+  // between is delivered now and raises the flag.
+  const sigset_t signals = batch_interruption_signals();
   sigprocmask(SIG_UNBLOCK, &signals, nullptr);
   int status = 0;
   try {
@@ -87,7 +93,7 @@ PosixJobs::~PosixJobs() {
   for (Job& job : jobs_) {
     if (job.from_job >= 0) ::close(job.from_job);
   }
-  if (catching_) release_interruptions();
+  release_interruptions();
 }
 
 unsigned PosixJobs::processor_count() {
@@ -116,8 +122,15 @@ HostResult<std::uint64_t> PosixJobs::input_length(std::string_view path) {
 }
 
 HostResult<std::string> PosixJobs::input_start(std::string_view path, std::size_t bytes) {
-  const int file = ::open(std::string(path).c_str(), O_RDONLY | O_CLOEXEC);
+  // Without waiting: a FIFO would hold the open until a writer came. Only a regular
+  // file is read; anything else has no start to estimate from.
+  const int file = ::open(std::string(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (file < 0) return HostResult<std::string>::refused(last_error());
+  struct stat status {};
+  if (fstat(file, &status) != 0 || !S_ISREG(status.st_mode)) {
+    ::close(file);
+    return HostResult<std::string>{};
+  }
   std::string start(bytes, '\0');
   std::size_t got = 0;
   while (got < bytes) {
@@ -134,36 +147,20 @@ HostResult<std::string> PosixJobs::input_start(std::string_view path, std::size_
 void PosixJobs::catch_interruptions() {
   if (catching_) return;
   catching_ = true;
-  first_interruption = 0;
-  // Blocked except while waiting (ppoll), so that an interruption cannot slip in between
-  // the batch's look at it and its wait; and so that a new job's process starts with
-  // them blocked until it has its own handlers.
-  sigset_t signals;
-  sigemptyset(&signals);
-  sigaddset(&signals, SIGINT);
-  sigaddset(&signals, SIGTERM);
-  sigprocmask(SIG_BLOCK, &signals, &mask_before_);
-  struct sigaction action {};
-  action.sa_handler = note_interruption;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, &interrupt_before_);
-  sigaction(SIGTERM, &action, &terminate_before_);
+  catch_batch_interruptions();
 }
 
 void PosixJobs::release_interruptions() {
   if (!catching_) return;
   catching_ = false;
-  // Unblocked first, so that one still pending is noted rather than acted on by the
-  // handling that was there before.
-  sigprocmask(SIG_SETMASK, &mask_before_, nullptr);
-  sigaction(SIGINT, &interrupt_before_, nullptr);
-  sigaction(SIGTERM, &terminate_before_, nullptr);
+  release_batch_interruptions();
 }
 
 Interruption PosixJobs::interruption() {
-  switch (first_interruption) {
+  switch (first_batch_interruption()) {
     case SIGINT: return Interruption::interrupt;
     case SIGTERM: return Interruption::terminate;
+    case SIGHUP: return Interruption::hang_up;
     default: return Interruption::none;
   }
 }
@@ -171,6 +168,7 @@ Interruption PosixJobs::interruption() {
 HostResult<JobId> PosixJobs::start_job(const JobWork& work) {
   int channel[2];
   if (pipe2(channel, O_CLOEXEC) != 0) return HostResult<JobId>::refused(last_error());
+  const pid_t batch = ::getpid();
   const pid_t process = ::fork();
   if (process < 0) {
     const SystemError error = last_error();
@@ -183,7 +181,7 @@ HostResult<JobId> PosixJobs::start_job(const JobWork& work) {
     for (const Job& other : jobs_) {
       if (other.from_job >= 0) ::close(other.from_job);
     }
-    run_job(work, channel[1]);
+    run_job(work, channel[1], batch);
   }
   ::close(channel[1]);
   jobs_.push_back(Job{process, channel[0]});
@@ -199,6 +197,8 @@ void PosixJobs::stop_jobs() {
 JobEnd PosixJobs::collect(Job& job) {
   ::close(job.from_job);
   job.from_job = -1;
+  // The pipe ends as the process exits (its files are closed on the way out), so this
+  // wait is over within that exit; an interruption meanwhile is taken at the next wait.
   int status = 0;
   while (::waitpid(job.process, &status, 0) < 0 && errno == EINTR) {
   }
@@ -221,16 +221,16 @@ std::vector<JobEvent> PosixJobs::wait_for_jobs(int timeout_ms) {
     ids.push_back(id);
   }
   std::vector<JobEvent> events;
-  if (catching_ && first_interruption != 0 && waiting.empty()) return events;
+  if (catching_ && first_batch_interruption() != 0 && waiting.empty()) return events;
   timespec timeout{};
   timeout.tv_sec = timeout_ms / 1000;
   timeout.tv_nsec = static_cast<long>(timeout_ms % 1000) * 1'000'000;
   // The interruptions are let in only during the wait itself.
   sigset_t during_wait;
-  sigprocmask(SIG_SETMASK, nullptr, &during_wait);
   if (catching_) {
-    sigdelset(&during_wait, SIGINT);
-    sigdelset(&during_wait, SIGTERM);
+    during_wait = mask_letting_interruptions_in();
+  } else {
+    sigprocmask(SIG_SETMASK, nullptr, &during_wait);
   }
   const int ready =
       ppoll(waiting.data(), waiting.size(), timeout_ms < 0 ? nullptr : &timeout, &during_wait);

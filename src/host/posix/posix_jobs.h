@@ -1,10 +1,11 @@
 // A batch's jobs on POSIX: each job a forked process with a pipe back to the batch;
-// SIGINT and SIGTERM noted while the batch runs, and passed on to the jobs as SIGTERM,
-// which raises their stop flag.
+// SIGINT, SIGTERM and SIGHUP noted while the batch runs (batch_interruptions.h), and
+// passed on to the jobs as SIGTERM, which raises their stop flag. A job's process raises
+// it too when the batch's process ends by any means (its parent-death signal), so that
+// no job outlives the batch with its outputs left unclosed.
 #pragma once
 
 #include <sys/types.h>
-#include <csignal>
 #include <vector>
 
 #include "host/host_jobs.h"
@@ -39,9 +40,6 @@ class PosixJobs final : public HostJobs {
 
   std::vector<Job> jobs_;
   bool catching_ = false;
-  sigset_t mask_before_{};
-  struct sigaction interrupt_before_ {};
-  struct sigaction terminate_before_ {};
 };
 
 }  // namespace zubrik::host::posix

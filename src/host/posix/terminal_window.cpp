@@ -96,8 +96,10 @@ TerminalWindow::TerminalWindow(int input, int output, const termios& raw_mode,
 // at the next repaint. `when`: how tcsetattr(3) treats what is waiting to be read.
 bool TerminalWindow::take_terminal(int when) {
   while (tcsetattr(input_, when, &raw_mode_) != 0) {
-    // A program continued in the background is stopped by SIGTTOU here until fg.
-    if (errno != EINTR) return false;
+    // A program continued in the background is stopped by SIGTTOU here until fg; told
+    // to end meanwhile (a shell's kill continues a stopped job after the signal), it
+    // waits for the terminal no longer, and the close is taken at the next look.
+    if (errno != EINTR || close_came()) return false;
   }
   saved.active = 1;
   watch_input(input_);
@@ -157,7 +159,7 @@ void TerminalWindow::take_signals() {
   }
   // After a stop, SIGSTOP's too that gave no sign before, the shell has had the terminal:
   // take it again and draw everything.
-  if (pending.resume && !closed_) take_terminal(TCSADRAIN);
+  if (pending.resume && !closed_ && !pending.close) take_terminal(TCSADRAIN);
   if (pending.resize) take_size();
   if (pending.interrupt) key_code(core::code_of(core::KeyCode::ctrl_c));
   if (pending.close) closed_ = true;

@@ -11,10 +11,15 @@ namespace {
 
 int signal_pipe[2] = {-1, -1};
 volatile sig_atomic_t signals_pending = 0;  // spares a message check its read(2)
+volatile sig_atomic_t breaks_caught = 0;
+volatile sig_atomic_t breaks_when_taken = 0;  // breaks_caught at the last take
+volatile sig_atomic_t closes_caught = 0;
 
 void on_signal(int number) {
   const int saved_errno = errno;
   signals_pending = 1;
+  if (number == SIGINT) breaks_caught = breaks_caught + 1;
+  if (number == SIGHUP || number == SIGTERM) closes_caught = closes_caught + 1;
   const char byte = static_cast<char>(number);
   [[maybe_unused]] const ssize_t ignored = ::write(signal_pipe[1], &byte, 1);
   errno = saved_errno;
@@ -55,7 +60,25 @@ void stop_program() {
 
 int window_signal_descriptor() { return signal_pipe[0]; }
 
+WriteEnd write_until_break_or_close(int descriptor, std::string_view bytes) {
+  // Blocked but while the write waits, so that one cannot come between the look at what
+  // came and the wait.
+  sigset_t ending;
+  sigemptyset(&ending);
+  for (const int number : {SIGINT, SIGHUP, SIGTERM}) sigaddset(&ending, number);
+  sigset_t before;
+  sigprocmask(SIG_BLOCK, &ending, &before);
+  const WriteEnd end = write_all_letting_in(descriptor, bytes, before, [] {
+    return breaks_caught != breaks_when_taken || closes_caught != 0;
+  });
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+  return end;
+}
+
+bool close_came() { return closes_caught != 0; }
+
 PendingSignals take_window_signals() {
+  breaks_when_taken = breaks_caught;
   PendingSignals pending;
   if (signal_pipe[0] < 0 || !signals_pending) return pending;
   signals_pending = 0;
