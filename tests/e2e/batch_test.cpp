@@ -125,15 +125,6 @@ class RunningProgram {
   bool waited_ = false;
 };
 
-bool wait_for(const std::function<bool()>& done, std::chrono::seconds deadline = 30s) {
-  const auto give_up = std::chrono::steady_clock::now() + deadline;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > give_up) return false;
-    std::this_thread::sleep_for(1ms);
-  }
-  return true;
-}
-
 // Whether a process has ended: gone, or a zombie that its (new) parent has not reaped.
 bool process_ended(pid_t process) {
   std::ifstream in("/proc/" + std::to_string(process) + "/stat");

@@ -33,15 +33,6 @@ using namespace std::chrono_literals;
 constexpr std::string_view kKeyPrompt = "任意のキーを押してください";
 constexpr std::string_view kEmptyFileReport = "Zubrik01 [16行]:エラー[54]";
 
-bool wait_for(const std::function<bool()>& done, std::chrono::seconds deadline = 30s) {
-  const auto give_up = std::chrono::steady_clock::now() + deadline;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > give_up) return false;
-    std::this_thread::sleep_for(1ms);
-  }
-  return true;
-}
-
 // The console started in the folder's work folder with its standard input a pipe the test
 // keeps open, its transcript a pipe the test reads only when asked, standard error to
 // /dev/null; the operator's home and settings folders those of the scratch folder.

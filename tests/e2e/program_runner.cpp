@@ -322,4 +322,13 @@ std::string_view cell_block(std::string_view record, int item_count) {
   return record.size() < start ? std::string_view() : record.substr(start, 100);
 }
 
+bool wait_for(const std::function<bool()>& done, std::chrono::seconds deadline) {
+  const auto give_up = std::chrono::steady_clock::now() + deadline;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > give_up) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
 }  // namespace zubrik::e2e

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -58,6 +59,11 @@ ProgramResult run_program(const ScratchFolder& folder, const std::vector<std::st
 
 // The converter with the operator's answers, one per line.
 ProgramResult run_converter(const ScratchFolder& folder, std::string_view answers);
+
+// Polls `done` every millisecond until it holds (true) or `deadline` has passed (false):
+// a bounded wait for something another process does, never a fixed sleep.
+bool wait_for(const std::function<bool()>& done,
+              std::chrono::seconds deadline = std::chrono::seconds(30));
 
 // The full path of a program on PATH, if there is one.
 std::optional<std::filesystem::path> find_on_path(std::string_view program);
