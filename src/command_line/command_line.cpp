@@ -49,10 +49,14 @@ int command_line_start(std::string_view program, const std::vector<std::string_v
   // A reader of standard error that goes away must not end the batch with SIGPIPE.
   host.host.process.suppress_system_error_dialogs();
   const Options& options = parsed.options;
+  // Each file converts on its share of the jobs: a file alone on all of them.
+  FileThreads threads;
+  threads.threads =
+      threads_per_file(options.jobs.value_or(host.jobs.processor_count()), options.files.size());
   const ConvertOneFile convert = [&](std::size_t index, ProgressSink& progress,
                                      const std::atomic<bool>& stop) {
     return convert_file(options.files[index], options, host.host, host.command_line, progress,
-                        stop);
+                        stop, threads);
   };
   std::vector<std::string> shown_files;
   for (const std::string& file : options.files)
