@@ -147,7 +147,7 @@ class Conversion {
   std::optional<ParallelEnding> prologue(HeldOutputs& held) {
     const RangePlan no_records;
     GivenAnswers answers(given_.base_name, given_.item_count, given_.stop);
-    RangeReadingCheck check(given_.scan, no_records);
+    RangeReadingCheck check(given_.scan, no_records, RangeReadingCheck::HeaderLine::looked_at);
     textio::ChannelTable channels(held, given_.buffering, {given_.scan.line_ends, &check});
     core::RunPosition position;
     conversion::RunContext context{answers, channels, position, nullptr};
@@ -220,7 +220,7 @@ class Conversion {
                              : RangeWriting::one_request_each,
                          given_.threads.mapped_part_bytes);
     GivenAnswers answers(given_.base_name, given_.item_count, given_.stop, &halts_[index]);
-    RangeReadingCheck check(given_.scan, range);
+    RangeReadingCheck check(given_.scan, range, RangeReadingCheck::HeaderLine::passed_over);
     textio::ChannelTable channels(outputs, given_.buffering, {given_.scan.line_ends, &check});
     core::RunPosition position;
     RangeProgress progress(records_told_);

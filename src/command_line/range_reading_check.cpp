@@ -9,8 +9,9 @@ constexpr int kMeshFile = 1;
 
 }  // namespace
 
-RangeReadingCheck::RangeReadingCheck(const ItemCountScan& scan, const RangePlan& range)
-    : scan_(scan), range_(range) {
+RangeReadingCheck::RangeReadingCheck(const ItemCountScan& scan, const RangePlan& range,
+                                     HeaderLine header_line)
+    : scan_(scan), range_(range), header_line_(header_line) {
   const conversion::RecordLengths& records = scan.records;
   if (records.lengths().size() == 1 && records.other_lengths() == 0) {
     common_length_ = records.lengths()[0].bytes;
@@ -26,7 +27,9 @@ void RangeReadingCheck::line_read(int channel, std::string_view line) {
   if (channel != kMeshFile) return;
   ++lines_read_;
   if (lines_read_ == 1) {
-    if (line != scan_.header_line) changed({ReadingChange::Kind::first_line, 1});
+    if (header_line_ == HeaderLine::looked_at && line != scan_.header_line) {
+      changed({ReadingChange::Kind::first_line, 1});
+    }
     return;
   }
   const std::int64_t record = static_cast<std::int64_t>(range_.records_before) + lines_read_ - 1;

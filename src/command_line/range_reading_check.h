@@ -1,7 +1,8 @@
 // The reading check (reading_check.h) of one range's run: its lines held against the
 // item-count scan's as the serial run's are, the range's records numbered as the file's,
 // and, once the run has read the range to its end, its records against the sizing
-// pass's reading of them.
+// pass's reading of them. Line 1 is the prologue's to look at, as the serial run reads it
+// once: a range's run reads it again and converts nothing of it.
 #pragma once
 
 #include <cstdint>
@@ -15,7 +16,9 @@ namespace zubrik::command_line {
 
 class RangeReadingCheck final : public textio::LineWatch {
  public:
-  RangeReadingCheck(const ItemCountScan& scan, const RangePlan& range);
+  // `header_line`: whether line 1 is looked at (the prologue's run).
+  enum class HeaderLine : bool { passed_over, looked_at };
+  RangeReadingCheck(const ItemCountScan& scan, const RangePlan& range, HeaderLine header_line);
 
   // Throws core::BreakRequested at the first line that differs, as the serial check.
   void line_read(int channel, std::string_view line) override;
@@ -36,6 +39,7 @@ class RangeReadingCheck final : public textio::LineWatch {
 
   const ItemCountScan& scan_;
   const RangePlan& range_;
+  HeaderLine header_line_;
   std::optional<std::int64_t> common_length_;
   std::int64_t lines_read_ = 0;  // by the run, its header line included
   LengthsDigest lengths_;
