@@ -185,7 +185,12 @@ class Conversion {
         at += plan_.ranges[range].bytes[output];
       }
       const std::uint64_t length = at + 1;
-      for (std::size_t range = 0; range < ranges; ++range) places_[range][output].mapped_end = length;
+      // Each range's parts end where its bytes are planned to end (the last one's with
+      // the 0x1A): bytes beyond, of a run that writes more, go as writes at offsets.
+      for (std::size_t range = 0; range + 1 < ranges; ++range) {
+        places_[range][output].mapped_end = places_[range + 1][output].start;
+      }
+      places_[ranges - 1][output].mapped_end = length;
       if (!given_.creating.allocate(file.file, length).ok) return false;
     }
     return true;
@@ -214,11 +219,7 @@ class Conversion {
     result.converted = true;
     given_.process.reset_floating_point();
     RangeInput input(given_.input, input_, plan_.header_end, range.input);
-    RangeOutputs outputs(input, names_, places_[index],
-                         given_.buffering == textio::OutputBuffering::buffered
-                             ? RangeWriting::mapped_parts
-                             : RangeWriting::one_request_each,
-                         given_.threads.mapped_part_bytes);
+    RangeOutputs outputs(input, names_, places_[index], given_.threads.mapped_part_bytes);
     GivenAnswers answers(given_.base_name, given_.item_count, given_.stop, &halts_[index]);
     RangeReadingCheck check(given_.scan, range, RangeReadingCheck::HeaderLine::passed_over);
     textio::ChannelTable channels(outputs, given_.buffering, {given_.scan.line_ends, &check});

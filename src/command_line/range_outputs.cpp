@@ -19,8 +19,8 @@ host::FileHandle handle_of(std::size_t output) {
 
 RangeOutputs::RangeOutputs(host::HostFiles& files, const std::vector<std::string>& names,
                            const std::array<RangePlace, kOutputCount>& places,
-                           RangeWriting writing, std::size_t part_bytes)
-    : ForwardingFiles(files), names_(names), writing_(writing), part_bytes_(part_bytes) {
+                           std::size_t part_bytes)
+    : ForwardingFiles(files), names_(names), part_bytes_(part_bytes) {
   for (std::size_t i = 0; i < kOutputCount; ++i) outputs_[i].place = places[i];
 }
 
@@ -56,8 +56,7 @@ void RangeOutputs::unmap(Output& output) {
 host::HostResult<std::size_t> RangeOutputs::put(Output& output, std::uint64_t offset,
                                                 std::string_view bytes) {
   std::size_t done = 0;
-  while (writing_ == RangeWriting::mapped_parts && !output.mapping_refused &&
-         done < bytes.size()) {
+  while (!output.mapping_refused && done < bytes.size()) {
     const std::uint64_t at = offset + done;
     const bool in_part = output.part.bytes != nullptr && at >= output.part_start &&
                          at < output.part_start + output.part.length;

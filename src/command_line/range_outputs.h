@@ -4,10 +4,11 @@
 //
 //   creating   gives the run its place in the file of that name; nothing is created
 //   writing    what the run writes first, the layer's header, is already in the file and
-//              is passed over; the rest goes to the range's place, through parts of the
-//              file mapped into memory where the host maps them (several threads writing
-//              one file with write requests would take turns), else one write at an
-//              offset per request the run makes (per item: one request per print item)
+//              is passed over; the rest goes to the range's place as the run hands it
+//              over (a buffer, or one print item), through parts of the file mapped into
+//              memory where the host maps them: several threads writing one file with
+//              write requests would take turns in the system. Else each request is one
+//              write at an offset.
 //   cutting    back, as the channels do after a refused write: the run's bytes end there
 //   the end    once the run end has begun, the end-of-file byte is left out (the
 //              conversion puts one behind the last range it keeps); closing closes nothing
@@ -30,19 +31,15 @@ struct RangePlace {
   host::FileHandle file = 0;      // the output, open for writing
   std::uint64_t header_bytes = 0;  // what its run writes first: the prologue has written it
   std::uint64_t start = 0;         // where the range's own bytes begin in the file
-  std::uint64_t mapped_end = 0;    // parts are mapped only up to here: the file's allocated length
+  std::uint64_t mapped_end = 0;    // parts are mapped only up to here: the range's planned end
 };
-
-// How the range's bytes reach the file.
-enum class RangeWriting : std::uint8_t { mapped_parts, one_request_each };
 
 class RangeOutputs final : public host::ForwardingFiles {
  public:
   // `names`: the outputs' names as the run creates them, in the order of `places`.
   // `part_bytes`: the bytes of a mapped part.
   RangeOutputs(host::HostFiles& files, const std::vector<std::string>& names,
-               const std::array<RangePlace, kOutputCount>& places, RangeWriting writing,
-               std::size_t part_bytes);
+               const std::array<RangePlace, kOutputCount>& places, std::size_t part_bytes);
   ~RangeOutputs() override;
   RangeOutputs(const RangeOutputs&) = delete;
   RangeOutputs& operator=(const RangeOutputs&) = delete;
@@ -77,7 +74,6 @@ class RangeOutputs final : public host::ForwardingFiles {
 
   std::vector<std::string> names_;
   std::array<Output, kOutputCount> outputs_;
-  RangeWriting writing_;
   std::size_t part_bytes_;
   bool run_end_ = false;
 };

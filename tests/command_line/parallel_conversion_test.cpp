@@ -234,7 +234,7 @@ TEST_P(OnThreads, ConvertsAsTheSerialRunBufferedAndPerItem) {
       EXPECT_EQ(serial.outcome.result, FileResult::converted) << serial.outcome.failure_line;
       EXPECT_FALSE(serial.reserved);
       EXPECT_TRUE(parallel.reserved) << "not converted on the threads";
-      EXPECT_EQ(parallel.mapped_parts > 0, mapping && !unbuffered);
+      EXPECT_EQ(parallel.mapped_parts > 0, mapping);
       expect_same(serial, parallel);
     }
   }

@@ -256,8 +256,9 @@ TEST(BatchProcesses, ABatchKilledOutrightLeavesNoConversionRunningAndEveryOutput
   RunningProgram whole(folder, {ZUBRIK_BINARY, "--quiet", "whole/kanto.txt"});
   ASSERT_EQ(whole.wait(), 0);
 
-  // One write request per item: well under way when the batch goes, far from its end.
-  RunningProgram batch(folder, {ZUBRIK_BINARY, "--unbuffered", "kanto.txt"});
+  // One write request per item on one thread: well under way when the batch goes, far
+  // from its end.
+  RunningProgram batch(folder, {ZUBRIK_BINARY, "--unbuffered", "--jobs", "1", "kanto.txt"});
   ASSERT_TRUE(batch.started());
   ASSERT_TRUE(wait_for([&] {
     return fs::exists(folder / "kanto_2.mid") && fs::file_size(folder / "kanto_2.mid") > 1000;

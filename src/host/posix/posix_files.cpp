@@ -195,6 +195,11 @@ HostResult<MappedPart> PosixFiles::map_part(FileHandle file, std::uint64_t offse
   void* const mapping = mmap(nullptr, mapping_length, PROT_READ | PROT_WRITE, MAP_SHARED,
                              static_cast<int>(file), static_cast<off_t>(start));
   if (mapping == MAP_FAILED) return HostResult<MappedPart>::refused(from_errno(FileRequest::write));
+#ifdef MADV_POPULATE_WRITE
+  // Every page made writable at once: one request for the part, where a fault for each
+  // page as it is first written would cost a trap into the system each 4 KiB.
+  madvise(mapping, mapping_length, MADV_POPULATE_WRITE);
+#endif
   char* const bytes = static_cast<char*>(mapping) + (offset - start);
   return {MappedPart{bytes, length, mapping, mapping_length}};
 }
