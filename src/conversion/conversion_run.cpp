@@ -59,9 +59,11 @@ constexpr std::uint32_t kMeshSquareStepEnds = 7;        // 65 to 71
 constexpr std::uint32_t kAreaRowStepEnds = 1;           // 73, and 7 for each item (75 to 82)
 constexpr std::uint32_t kAreaItemStepEnds = 7;
 constexpr std::uint32_t kCellsStepEnds = 1;             // 84
-constexpr std::uint32_t kRowStepEnds = 3;               // 85, 86 and 102
-constexpr std::uint32_t kCellStepEnds = 3;              // 88, 90 and 101
+constexpr std::uint32_t kRowStartStepEnds = 2;          // 85 and 86
+constexpr std::uint32_t kRowEndStepEnds = 1;            // 102
+constexpr std::uint32_t kCellStartStepEnds = 2;         // 88 and 90
 constexpr std::uint32_t kWrittenCellStepEnds = 10;      // 91 to 100
+constexpr std::uint32_t kCellEndStepEnds = 1;           // 101
 
 // What forming records in one go keeps from one record to the next: the coordinate texts
 // of recent edges, and room for an area row.
@@ -314,42 +316,48 @@ class ConversionRun {
     const auto first_cell = static_cast<std::size_t>(run_.cell_block_start - 1);
     step_ends += kCellsStepEnds;
     for (int row = 0; row < kCellsPerSide; ++row) {
-      step_ends += kRowStepEnds;
+      step_ends += kRowStartStepEnds;
       for (int column = 0; column < kCellsPerSide; ++column) {
-        step_ends += kCellStepEnds;
+        step_ends += kCellStartStepEnds;
         const std::size_t at = first_cell + static_cast<std::size_t>(row * kCellsPerSide + column);
         const std::string_view code = at < record.size() ? record.substr(at, 1) : std::string_view();
-        if (!cell_is_written(code)) continue;
-        if (textio::has_room(cell_rows, cell_row_length(code), kCellRowItem.size()) &&
-            textio::has_room(cell_layer, kRegionBlockBytes, kRegionBlockItems)) {
-          const std::size_t row_length = form_cell_row(textio::free_bytes(cell_rows), code);
-          textio::hold_formed(cell_rows, kCellRowItem, row_length);
-          form_region_block(textio::free_bytes(cell_layer), longitudes.cell_near[column],
-                            longitudes.cell_far[column], latitudes.cell_near[row],
-                            latitudes.cell_far[row]);
-          textio::hold_formed(cell_layer, kCellSquareItems, kRegionBlockBytes);
-          ++cells_written_;
-          step_ends += kWrittenCellStepEnds;
-          continue;
+        if (cell_is_written(code)) {
+          if (textio::has_room(cell_rows, cell_row_length(code), kCellRowItem.size()) &&
+              textio::has_room(cell_layer, kRegionBlockBytes, kRegionBlockItems)) {
+            const std::size_t row_length = form_cell_row(textio::free_bytes(cell_rows), code);
+            textio::hold_formed(cell_rows, kCellRowItem, row_length);
+            form_region_block(textio::free_bytes(cell_layer), longitudes.cell_near[column],
+                              longitudes.cell_far[column], latitudes.cell_near[row],
+                              latitudes.cell_far[row]);
+            textio::hold_formed(cell_layer, kCellSquareItems, kRegionBlockBytes);
+            ++cells_written_;
+            step_ends += kWrittenCellStepEnds;
+          } else if (!write_cell_by_its_steps(row, column, code, step_ends)) {
+            return false;
+          }
         }
-        // This cell's items make a buffer be written: its steps write it, from step 91 on,
-        // in the state the steps before would have left.
-        step_ends -= 1;  // step 101 comes after them
-        pass_step_ends(step_ends, 90);
-        run_.index = static_cast<std::int16_t>(row);
-        run_.column_index = static_cast<std::int16_t>(column);
-        run_.row_latitude = geometry_.row_south[static_cast<std::size_t>(row)];
-        run_.cell_code = code;
-        write_cell();
-        if (!forming_goes_on()) {
-          step(101, [&] { run_.column_index = next_index(run_.column_index); });
-          write_remaining_cells();
-          return false;
-        }
-        step_ends += 1;  // step 101
+        step_ends += kCellEndStepEnds;
       }
+      step_ends += kRowEndStepEnds;
     }
     return true;
+  }
+
+  // Steps 91 to 100 of a cell whose items make a buffer be written: its steps write them,
+  // in the state the steps before would have left, after the step ends counted so far.
+  // False when the steps took over the rest of the record, its step ends passed.
+  bool write_cell_by_its_steps(int row, int column, std::string_view code,
+                               std::uint32_t& step_ends) {
+    pass_step_ends(step_ends, 90);
+    run_.index = static_cast<std::int16_t>(row);
+    run_.column_index = static_cast<std::int16_t>(column);
+    run_.row_latitude = geometry_.row_south[static_cast<std::size_t>(row)];
+    run_.cell_code = code;
+    write_cell();
+    if (forming_goes_on()) return true;
+    step(101, [&] { run_.column_index = next_index(run_.column_index); });
+    write_remaining_cells();
+    return false;
   }
 
   // The step ends counted so far, passed at once with `last_step` current: a stop seen
