@@ -12,6 +12,7 @@
 #include "conversion/extended_arithmetic.h"
 #include "conversion/formed_record.h"
 #include "conversion/layer_writer.h"
+#include "conversion/mesh_corner.h"
 #include "conversion/mesh_geometry.h"
 #include "conversion/mesh_record.h"
 #include "conversion/record_geometry.h"
@@ -52,9 +53,11 @@ constexpr std::array<Vertex, 5> kRing{Vertex::south_west, Vertex::south_east, Ve
 constexpr RegionBlockLayout kMeshSquareItems = region_block_layout({65, 66, 67});
 constexpr RegionBlockLayout kCellSquareItems = region_block_layout({93, 94, 95});
 constexpr std::array<textio::HeldItem, 1> kCellRowItem{{{0, 91}}};
+constexpr std::size_t kLongestCellRow = 5;
 constexpr AreaRowSteps kAreaRowSteps{76, 78, 80};
 
 // The step ends of a record's parts, passed at once where its items are formed in one go.
+constexpr std::uint32_t kMeshCornerStepEnds = 9;        // 52 to 63
 constexpr std::uint32_t kMeshSquareStepEnds = 7;        // 65 to 71
 constexpr std::uint32_t kAreaRowStepEnds = 1;           // 73, and 7 for each item (75 to 82)
 constexpr std::uint32_t kAreaItemStepEnds = 7;
@@ -219,17 +222,20 @@ class ConversionRun {
       const bool at_end = channels_.at_end(kMeshFile);
       step_ends_.pass();
       if (at_end) return;  // on to step 106
-      read_mesh_corner();
+      step(51, [&] { channels_.read_line(kMeshFile, run_.current_record); });
+      std::uint32_t step_ends = 0;  // not yet passed
+      if (!compute_corner_at_once(step_ends)) read_mesh_corner();
       compute_geometry();
       const AxisTexts* longitudes = nullptr;
       const AxisTexts* latitudes = nullptr;
       if (formable(longitudes, latitudes)) {
-        const std::uint32_t step_ends = form_record(*longitudes, *latitudes);
+        form_record(*longitudes, *latitudes, step_ends);
         if (progress_ != nullptr) count_record();
         position_.step = 105;
         step_ends_.pass_at_once(step_ends + 1);
         continue;
       }
+      pass_step_ends(step_ends, 63);
       write_mesh_square();
       write_area_row();
       write_cells();
@@ -264,14 +270,37 @@ class ConversionRun {
            forming_->area_row.form(run_.current_record);
   }
 
-  // Steps 65 to 102 of a formed record; returns the step ends not yet passed. A part whose
+  // Steps 52 to 63 of a record whose mesh code is eight digits, computed at once
+  // (conversion/mesh_corner.h) where records are formed in one go, their step ends counted
+  // into `step_ends`; false where the steps compute them.
+  bool compute_corner_at_once(std::uint32_t& step_ends) {
+    if (!forming_) return false;
+    const std::string_view code =
+        substring(run_.current_record, kMeshCodePosition, kMeshCodeLength);
+    MeshCorner corner;
+    if (!compute_mesh_corner(code, run_.steps, corner)) return false;
+    run_.mesh_code = code;
+    run_.first_level_latitude = corner.first_level_latitude;
+    run_.first_level_longitude = corner.first_level_longitude;
+    run_.second_level_latitude_offset = corner.second_level_latitude_offset;
+    run_.second_level_longitude_offset = corner.second_level_longitude_offset;
+    run_.third_level_latitude_offset = corner.third_level_latitude_offset;
+    run_.third_level_longitude_offset = corner.third_level_longitude_offset;
+    run_.corner_latitude = corner.latitude;
+    run_.corner_longitude = corner.longitude;
+    step_ends += kMeshCornerStepEnds;
+    return true;
+  }
+
+  // Steps 65 to 102 of a formed record, counting into `step_ends` the step ends not yet
+  // passed (none once the steps have taken over the rest of the record). A part whose
   // items would make a buffer be written (or not fit at all) goes through its steps, which
   // write the buffer at the item that does not fit: the host then sees the same requests as
   // from the steps alone, and a refusal raises at the same item. Once the host has been
   // called, the rest of the record is formed only where no floating-point flag came back
   // from it and the geometry still serves; else the steps carry on and meet the flag.
-  std::uint32_t form_record(const AxisTexts& longitudes, const AxisTexts& latitudes) {
-    std::uint32_t step_ends = 0;
+  void form_record(const AxisTexts& longitudes, const AxisTexts& latitudes,
+                   std::uint32_t& step_ends) {
     textio::OpenFile& area_layer = channels_.output_channel(kAreaMif);
     if (textio::has_room(area_layer, kRegionBlockBytes, kRegionBlockItems)) {
       form_region_block(textio::free_bytes(area_layer), longitudes.corner, longitudes.square_far,
@@ -279,11 +308,12 @@ class ConversionRun {
       textio::hold_formed(area_layer, kMeshSquareItems, kRegionBlockBytes);
       step_ends += kMeshSquareStepEnds;
     } else {
+      pass_step_ends(step_ends, 63);
       write_mesh_square();
       if (!forming_goes_on()) {
         write_area_row();
         write_cells();
-        return 0;
+        return;
       }
     }
 
@@ -297,12 +327,11 @@ class ConversionRun {
       write_area_row();
       if (!forming_goes_on()) {
         write_cells();
-        return 0;
+        return;
       }
     }
 
-    if (!form_cells(longitudes, latitudes, step_ends)) return 0;
-    return step_ends;
+    form_cells(longitudes, latitudes, step_ends);
   }
 
   // Steps 84 to 102 of a formed record, counting their step ends into `step_ends`; false
@@ -314,32 +343,56 @@ class ConversionRun {
     const std::string_view record = run_.current_record;
     // Cell k of the record is at byte cell_block_start + k, counted from 1.
     const auto first_cell = static_cast<std::size_t>(run_.cell_block_start - 1);
-    step_ends += kCellsStepEnds;
+    // Kept here while the cells are formed: the compiler keeps them in registers.
+    std::uint32_t ends = step_ends + kCellsStepEnds;
+    std::uint64_t cells = 0;
+    textio::FormingBuffer blocks(cell_layer);
+    textio::FormingBuffer rows(cell_rows);
     for (int row = 0; row < kCellsPerSide; ++row) {
-      step_ends += kRowStartStepEnds;
+      ends += kRowStartStepEnds;
+      // The row's latitudes, copied out of the texts: as far as the compiler knows the
+      // stores of the blocks could change texts in memory, not these.
+      const CoordinateText south = latitudes.cell_near[row];
+      const CoordinateText north = latitudes.cell_far[row];
       for (int column = 0; column < kCellsPerSide; ++column) {
-        step_ends += kCellStartStepEnds;
         const std::size_t at = first_cell + static_cast<std::size_t>(row * kCellsPerSide + column);
         const std::string_view code = at < record.size() ? record.substr(at, 1) : std::string_view();
-        if (cell_is_written(code)) {
-          if (textio::has_room(cell_rows, cell_row_length(code), kCellRowItem.size()) &&
-              textio::has_room(cell_layer, kRegionBlockBytes, kRegionBlockItems)) {
-            const std::size_t row_length = form_cell_row(textio::free_bytes(cell_rows), code);
-            textio::hold_formed(cell_rows, kCellRowItem, row_length);
-            form_region_block(textio::free_bytes(cell_layer), longitudes.cell_near[column],
-                              longitudes.cell_far[column], latitudes.cell_near[row],
-                              latitudes.cell_far[row]);
-            textio::hold_formed(cell_layer, kCellSquareItems, kRegionBlockBytes);
-            ++cells_written_;
-            step_ends += kWrittenCellStepEnds;
-          } else if (!write_cell_by_its_steps(row, column, code, step_ends)) {
+        const bool written = cell_is_written(code);
+        // A sea cell's items are formed too, and left out: no branch to mispredict on the
+        // codes. The room asked for is a written cell's (one byte more where the code is
+        // empty), so a cell near a buffer's end may go through its steps where it need not.
+        if (rows.has_room(kLongestCellRow, kCellRowItem.size()) &&
+            blocks.has_room(kRegionBlockBytes, kRegionBlockItems)) {
+          rows.hold_if(written, kCellRowItem, form_cell_row(rows.free_bytes(), code));
+          form_region_block(blocks.free_bytes(), longitudes.cell_near[column],
+                            longitudes.cell_far[column], south, north);
+          blocks.hold_if(written, kCellSquareItems, kRegionBlockBytes);
+          cells += written ? 1 : 0;
+          ends += kCellStartStepEnds + (written ? kWrittenCellStepEnds : 0) + kCellEndStepEnds;
+          continue;
+        }
+        ends += kCellStartStepEnds;
+        if (written) {
+          // This cell's items make a buffer be written: its steps write them.
+          blocks.give_back();
+          rows.give_back();
+          cells_written_ += cells;
+          cells = 0;
+          if (!write_cell_by_its_steps(row, column, code, ends)) {
+            step_ends = ends;  // none: all passed
             return false;
           }
+          blocks.take_back();
+          rows.take_back();
         }
-        step_ends += kCellEndStepEnds;
+        ends += kCellEndStepEnds;
       }
-      step_ends += kRowEndStepEnds;
+      ends += kRowEndStepEnds;
     }
+    blocks.give_back();
+    rows.give_back();
+    cells_written_ += cells;
+    step_ends = ends;
     return true;
   }
 
@@ -388,8 +441,8 @@ class ConversionRun {
     if (progress_->records % RunProgress::kRecordsBetweenReports == 0) progress_->report();
   }
 
+  // Steps 52 to 63.
   void read_mesh_corner() {
-    step(51, [&] { channels_.read_line(kMeshFile, run_.current_record); });
     step(52, [&] {
       run_.mesh_code = substring(run_.current_record, kMeshCodePosition, kMeshCodeLength);
     });

@@ -368,9 +368,9 @@ TEST(RecordPaths, CutEveryFileBackWhereTheStepsDoWhenTheDiskFillsUp) {
 /* ==== stops ==== */
 
 // A stop is seen by the formed records where the steps see it, or else later, but at the
-// latest at the end of its record: the run then stops at step 105 (or at step 71 or 90,
-// where the steps take over a part of the record), no earlier than the steps stop, with
-// the files of a run over the records converted so far.
+// latest at the end of its record: the run then stops at step 105 (or at step 63, 71 or
+// 90, where the steps take over a part of the record), no earlier than the steps stop,
+// with the files of a run over the records converted so far.
 void expect_the_stop_no_later_than_its_record_end(const Setting& plain, const Ending& steps,
                                                    const Ending& formed, int& at_the_record_end) {
   ASSERT_TRUE(steps.stopped);
@@ -383,7 +383,7 @@ void expect_the_stop_no_later_than_its_record_end(const Setting& plain, const En
   }
   EXPECT_GE(formed.records, steps.records);
   if (formed.step != 105) {
-    EXPECT_TRUE(formed.step == 71 || formed.step == 90) << formed.step;
+    EXPECT_TRUE(formed.step == 63 || formed.step == 71 || formed.step == 90) << formed.step;
     return;
   }
   ++at_the_record_end;
@@ -393,8 +393,9 @@ void expect_the_stop_no_later_than_its_record_end(const Setting& plain, const En
   EXPECT_EQ(formed.files, run(converted_so_far, RecordPath::steps).files);
 }
 
-// A stop that comes as a line is read: the mesh corner's steps 51 to 63 follow, a message
-// check every 11th step end, so the steps see most such stops before the record's items.
+// A stop that comes as a line is read, at step 51: the steps see it within 11 step ends,
+// mostly at the mesh corner's steps before the record's items; the formed records, whose
+// mesh corner is computed at once, at the record's end.
 TEST(RecordPaths, SeeAStopThatComesWithALineNoLaterThanTheEndOfItsRecord) {
   constexpr int kRecords = 60;
   Setting plain;
@@ -411,7 +412,7 @@ TEST(RecordPaths, SeeAStopThatComesWithALineNoLaterThanTheEndOfItsRecord) {
       EXPECT_EQ(formed.records, static_cast<std::uint64_t>(line - 1));
     }
   }
-  EXPECT_GT(at_the_record_end, 0);
+  EXPECT_GT(at_the_record_end, kRecords / 2);
 }
 
 // A stop that comes in a write request, as a buffer is written in the middle of a record.
@@ -433,8 +434,8 @@ TEST(RecordPaths, SeeAStopThatComesInAWriteNoLaterThanTheEndOfItsRecord) {
 
 // The formed records pass their step ends at once, with one message check where they
 // hold one or more; the step ends are counted all the same, so that every check made at a
-// step the steps pass one by one (the mesh corner's, a part's that writes a buffer) comes
-// at the very step end where the steps alone make it: the same step, with the same bytes
+// step passed alone (the end test's and step 51's, a part's that writes a buffer) comes at
+// the very step end where the steps alone make it: the same step, with the same bytes
 // printed to each file before it.
 class CountingFrontEnd final : public RunFrontEnd, private core::StepEnds::MessageCheck {
  public:
@@ -494,13 +495,13 @@ TEST(RecordPaths, FormedRecordsMakeTheirMessageChecksAtTheStepEndsOfTheSteps) {
   int where_a_part_wrote_a_buffer = 0;
   for (const CountingFrontEnd::Check& check : formed) {
     // Where step ends are passed at once.
-    if (check.step == 105 || check.step == 71 || check.step == 90) continue;
+    if (check.step == 105 || check.step == 63 || check.step == 71 || check.step == 90) continue;
     ++at_steps_passed_one_by_one;
     if (check.step > 63) ++where_a_part_wrote_a_buffer;
     EXPECT_NE(std::find(steps.begin(), steps.end(), check), steps.end())
         << "a check at step " << check.step << " after " << check.printed[2] << " bytes of _2.mif";
   }
-  EXPECT_GT(at_steps_passed_one_by_one, static_cast<int>(kRecords / 2));
+  EXPECT_GT(at_steps_passed_one_by_one, 0);
   EXPECT_GT(where_a_part_wrote_a_buffer, 0);
   // Before the records, the same checks.
   ASSERT_GT(formed.size(), 6u);

@@ -4,7 +4,9 @@
 // buffer written, a refusal cut back) is the same.
 #include "textio/formed_items.h"
 
+#include <array>
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -130,6 +132,51 @@ TEST(FormedItems, LeaveTheBufferAsTheItemsWrittenOneAtATime) {
     EXPECT_EQ(formed.files.stored, written.files.stored);
     EXPECT_EQ(formed.files.write_sizes, written.files.write_sizes);
   }
+}
+
+// One buffer formed into run after run, some runs left out (a sea cell's), items written
+// one at a time between them after the buffer is given back and taken back: as the kept
+// items written one at a time, up to the buffer written when full and the close.
+TEST(FormedItems, AFormingBufferKeepsTheRunsKeptAndGivesThemBackWhole) {
+  static constexpr std::array<HeldItem, 3> kLayout{{{0, 95}, {13, 95}, {28, 96}}};
+  const std::string run = std::string(13, 'W') + std::string(15, 'S') + std::string(20, 'E');
+  Output written(0, 1);
+  Output formed(0, 1);
+  FormingBuffer buffer(formed.entry());
+  for (int n = 0; n < 4000; ++n) {
+    const bool kept = n % 4 != 1;
+    if (n % 37 == 0) {
+      const Item single{std::string(1 + n % 5, 'i'), 50};
+      buffer.give_back();
+      formed.write(single);
+      buffer.take_back();
+      written.write(single);
+      continue;
+    }
+    if (!buffer.has_room(run.size(), kLayout.size())) {
+      buffer.give_back();
+      for (const Item& item : {Item{run.substr(0, 13), 95}, Item{run.substr(13, 15), 95},
+                               Item{run.substr(28), 96}}) {
+        if (kept) formed.write(item);
+      }
+      buffer.take_back();
+    } else {
+      std::memcpy(buffer.free_bytes(), run.data(), run.size());
+      buffer.hold_if(kept, kLayout, run.size());
+    }
+    if (kept) {
+      written.write({run.substr(0, 13), 95});
+      written.write({run.substr(13, 15), 95});
+      written.write({run.substr(28), 96});
+    }
+  }
+  buffer.give_back();
+  EXPECT_EQ(formed.held_items(), written.held_items());
+  EXPECT_TRUE(formed.held_bytes() == written.held_bytes());
+  formed.channels.close_all();
+  written.channels.close_all();
+  EXPECT_TRUE(formed.files.stored == written.files.stored);
+  EXPECT_EQ(formed.files.write_sizes, written.files.write_sizes);
 }
 
 }  // namespace
