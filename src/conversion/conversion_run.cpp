@@ -53,7 +53,6 @@ constexpr std::array<Vertex, 5> kRing{Vertex::south_west, Vertex::south_east, Ve
 constexpr RegionBlockLayout kMeshSquareItems = region_block_layout({65, 66, 67});
 constexpr RegionBlockLayout kCellSquareItems = region_block_layout({93, 94, 95});
 constexpr std::array<textio::HeldItem, 1> kCellRowItem{{{0, 91}}};
-constexpr std::size_t kLongestCellRow = 5;
 constexpr AreaRowSteps kAreaRowSteps{76, 78, 80};
 
 // The step ends of a record's parts, passed at once where its items are formed in one go.
@@ -341,8 +340,13 @@ class ConversionRun {
     textio::OpenFile& cell_layer = channels_.output_channel(kCellMif);
     textio::OpenFile& cell_rows = channels_.output_channel(kCellMid);
     const std::string_view record = run_.current_record;
-    // Cell k of the record is at byte cell_block_start + k, counted from 1.
+    // Cell k of the record is at byte cell_block_start + k, counted from 1; a record may end
+    // before its last cells, whose codes are then empty.
     const auto first_cell = static_cast<std::size_t>(run_.cell_block_start - 1);
+    const auto code_of = [&](std::size_t cell) {
+      const std::size_t at = first_cell + cell;
+      return at < record.size() ? record.substr(at, 1) : std::string_view();
+    };
     // Kept here while the cells are formed: the compiler keeps them in registers.
     std::uint32_t ends = step_ends + kCellsStepEnds;
     std::uint64_t cells = 0;
@@ -350,43 +354,49 @@ class ConversionRun {
     textio::FormingBuffer rows(cell_rows);
     for (int row = 0; row < kCellsPerSide; ++row) {
       ends += kRowStartStepEnds;
+      // The row's written cells, found first without a branch on their codes.
+      std::array<std::uint8_t, kCellsPerSide> written_columns;
+      int written = 0;
+      for (int column = 0; column < kCellsPerSide; ++column) {
+        written_columns[static_cast<std::size_t>(written)] = static_cast<std::uint8_t>(column);
+        written += cell_is_written(code_of(static_cast<std::size_t>(row * kCellsPerSide + column)));
+      }
       // The row's latitudes, copied out of the texts: as far as the compiler knows the
       // stores of the blocks could change texts in memory, not these.
       const CoordinateText south = latitudes.cell_near[row];
       const CoordinateText north = latitudes.cell_far[row];
-      for (int column = 0; column < kCellsPerSide; ++column) {
-        const std::size_t at = first_cell + static_cast<std::size_t>(row * kCellsPerSide + column);
-        const std::string_view code = at < record.size() ? record.substr(at, 1) : std::string_view();
-        const bool written = cell_is_written(code);
-        // A sea cell's items are formed too, and left out: no branch to mispredict on the
-        // codes. The room asked for is a written cell's (one byte more where the code is
-        // empty), so a cell near a buffer's end may go through its steps where it need not.
-        if (rows.has_room(kLongestCellRow, kCellRowItem.size()) &&
+      int done = 0;  // columns whose step ends are counted
+      for (int i = 0; i < written; ++i) {
+        const int column = written_columns[static_cast<std::size_t>(i)];
+        const std::string_view code = code_of(static_cast<std::size_t>(row * kCellsPerSide + column));
+        // The sea cells before it: steps 88, 90 and 101 each.
+        ends += static_cast<std::uint32_t>(column - done) * (kCellStartStepEnds + kCellEndStepEnds);
+        done = column + 1;
+        if (rows.has_room(cell_row_length(code), kCellRowItem.size()) &&
             blocks.has_room(kRegionBlockBytes, kRegionBlockItems)) {
-          rows.hold_if(written, kCellRowItem, form_cell_row(rows.free_bytes(), code));
+          rows.hold(kCellRowItem, form_cell_row(rows.free_bytes(), code));
           form_region_block(blocks.free_bytes(), longitudes.cell_near[column],
                             longitudes.cell_far[column], south, north);
-          blocks.hold_if(written, kCellSquareItems, kRegionBlockBytes);
-          cells += written ? 1 : 0;
-          ends += kCellStartStepEnds + (written ? kWrittenCellStepEnds : 0) + kCellEndStepEnds;
+          blocks.hold(kCellSquareItems, kRegionBlockBytes);
+          ++cells;
+          ends += kCellStartStepEnds + kWrittenCellStepEnds + kCellEndStepEnds;
           continue;
         }
+        // This cell's items make a buffer be written: its steps write them.
         ends += kCellStartStepEnds;
-        if (written) {
-          // This cell's items make a buffer be written: its steps write them.
-          blocks.give_back();
-          rows.give_back();
-          cells_written_ += cells;
-          cells = 0;
-          if (!write_cell_by_its_steps(row, column, code, ends)) {
-            step_ends = ends;  // none: all passed
-            return false;
-          }
-          blocks.take_back();
-          rows.take_back();
+        blocks.give_back();
+        rows.give_back();
+        cells_written_ += cells;
+        cells = 0;
+        if (!write_cell_by_its_steps(row, column, code, ends)) {
+          step_ends = ends;  // none: all passed
+          return false;
         }
+        blocks.take_back();
+        rows.take_back();
         ends += kCellEndStepEnds;
       }
+      ends += static_cast<std::uint32_t>(kCellsPerSide - done) * (kCellStartStepEnds + kCellEndStepEnds);
       ends += kRowEndStepEnds;
     }
     blocks.give_back();

@@ -54,12 +54,10 @@ class FormingBuffer {
   // the run's last byte may be overwritten on the way; they are not the file's.
   char* free_bytes() const { return bytes_ + used_; }
 
-  // The run of `bytes` bytes formed at free_bytes() joins the held items when `kept`, each
-  // item's start in `layout` counted from the run's first byte; else it is left out (its
-  // bytes and items stay in the free part, never the file's). Only after
-  // has_room(bytes, layout.size()).
+  // The run of `bytes` bytes formed at free_bytes() joins the held items, each item's start
+  // in `layout` counted from the run's first byte. Only after has_room(bytes, layout.size()).
   template <std::size_t count>
-  void hold_if(bool kept, const std::array<HeldItem, count>& layout, std::size_t bytes) {
+  void hold(const std::array<HeldItem, count>& layout, std::size_t bytes) {
     HeldItem* const items = items_ + item_count_;
     if constexpr (std::endian::native == std::endian::little) {
       // Each item as one 32-bit word, its start in the low half: the buffer's fill is added
@@ -78,9 +76,8 @@ class FormingBuffer {
         items[i] = HeldItem{static_cast<std::uint16_t>(base + layout[i].start), layout[i].step};
       }
     }
-    const std::size_t taken = kept ? 1 : 0;
-    item_count_ += count * taken;
-    used_ += bytes * taken;
+    item_count_ += count;
+    used_ += bytes;
   }
 
   void hold(std::span<const HeldItem> layout, std::size_t bytes) {
@@ -124,7 +121,7 @@ inline char* free_bytes(OpenFile& entry) { return entry.held.bytes.get() + entry
 template <std::size_t count>
 void hold_formed(OpenFile& entry, const std::array<HeldItem, count>& layout, std::size_t bytes) {
   FormingBuffer buffer(entry);
-  buffer.hold_if(true, layout, bytes);
+  buffer.hold(layout, bytes);
   buffer.give_back();
 }
 

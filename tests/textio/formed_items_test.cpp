@@ -134,17 +134,16 @@ TEST(FormedItems, LeaveTheBufferAsTheItemsWrittenOneAtATime) {
   }
 }
 
-// One buffer formed into run after run, some runs left out (a sea cell's), items written
-// one at a time between them after the buffer is given back and taken back: as the kept
-// items written one at a time, up to the buffer written when full and the close.
-TEST(FormedItems, AFormingBufferKeepsTheRunsKeptAndGivesThemBackWhole) {
+// One buffer formed into run after run, items written one at a time between them after the
+// buffer is given back and taken back: as all the items written one at a time, up to the
+// buffer written when full and the close.
+TEST(FormedItems, AFormingBufferGivesItsRunsBackWhole) {
   static constexpr std::array<HeldItem, 3> kLayout{{{0, 95}, {13, 95}, {28, 96}}};
   const std::string run = std::string(13, 'W') + std::string(15, 'S') + std::string(20, 'E');
   Output written(0, 1);
   Output formed(0, 1);
   FormingBuffer buffer(formed.entry());
   for (int n = 0; n < 4000; ++n) {
-    const bool kept = n % 4 != 1;
     if (n % 37 == 0) {
       const Item single{std::string(1 + n % 5, 'i'), 50};
       buffer.give_back();
@@ -157,18 +156,16 @@ TEST(FormedItems, AFormingBufferKeepsTheRunsKeptAndGivesThemBackWhole) {
       buffer.give_back();
       for (const Item& item : {Item{run.substr(0, 13), 95}, Item{run.substr(13, 15), 95},
                                Item{run.substr(28), 96}}) {
-        if (kept) formed.write(item);
+        formed.write(item);
       }
       buffer.take_back();
     } else {
       std::memcpy(buffer.free_bytes(), run.data(), run.size());
-      buffer.hold_if(kept, kLayout, run.size());
+      buffer.hold(kLayout, run.size());
     }
-    if (kept) {
-      written.write({run.substr(0, 13), 95});
-      written.write({run.substr(13, 15), 95});
-      written.write({run.substr(28), 96});
-    }
+    written.write({run.substr(0, 13), 95});
+    written.write({run.substr(13, 15), 95});
+    written.write({run.substr(28), 96});
   }
   buffer.give_back();
   EXPECT_EQ(formed.held_items(), written.held_items());
