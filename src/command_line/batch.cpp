@@ -47,8 +47,8 @@ struct BatchFile {
 struct Worker {
   JobMessageReader messages;
   std::optional<std::size_t> file;
-  bool taken = false;        // the worker has begun the file
-  bool takes_files = true;   // until its tasks are ended
+  bool taken = false;       // the worker has begun the file
+  bool takes_files = true;  // until its tasks are ended
 };
 
 FileOutcome failed_with(std::string line) {
@@ -281,6 +281,7 @@ class Batch {
     file.state = FileState::done;
     ++files_done_;
   }
+
   // Lines of files done, in the order the files were named: a later file's line waits
   // until every earlier file is done.
   void report_in_order() {

@@ -77,7 +77,8 @@ class InstantJobs final : public host::HostJobs {
       return true;
     }
     if (number == garbled) {
-      pending_.push_back({id, encode_file_taken(index) + std::string("X\x01\0\0\0?", 6), std::nullopt});
+      pending_.push_back(
+          {id, encode_file_taken(index) + std::string("X\x01\0\0\0?", 6), std::nullopt});
       return true;
     }
     struct Pipe final : host::JobPipe {
@@ -124,7 +125,7 @@ class InstantJobs final : public host::HostJobs {
 
   host::JobId starts = 0;
   int refusals = 0;
-  int tasks_ended = 0;  // by end_tasks: no file left for the worker
+  int tasks_ended = 0;                // by end_tasks: no file left for the worker
   std::vector<std::uint64_t> handed;  // the file of each task, in the order handed
   std::size_t most_running_after_a_refusal = 0;
 
@@ -142,7 +143,8 @@ class InstantJobs final : public host::HostJobs {
   }
 
   void note_running() {
-    if (refusals > 0) most_running_after_a_refusal = std::max(most_running_after_a_refusal, running_);
+    if (refusals > 0)
+      most_running_after_a_refusal = std::max(most_running_after_a_refusal, running_);
   }
 
   std::map<host::JobId, Worker> workers_;
@@ -238,8 +240,7 @@ struct RefusalCase {
 std::ostream& operator<<(std::ostream& out, const RefusalCase& test) { return out << test.name; }
 
 // Workers that take every file left (0), or one each, as processes of a file each would.
-class BatchRefusal
-    : public ::testing::TestWithParam<std::tuple<RefusalCase, std::size_t>> {};
+class BatchRefusal : public ::testing::TestWithParam<std::tuple<RefusalCase, std::size_t>> {};
 
 // While other files are converted, a refused process waits for one of them to end; the
 // batch runs no more at once than it did then, so the system is asked no more often.

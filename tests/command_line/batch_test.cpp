@@ -340,8 +340,9 @@ TEST_F(BatchTest, MoreFilesThanJobsAreEachConvertedOnceByNoMoreWorkersThanJobs) 
   files[10] = {Act::fail, 30ms};
   MemoryErrorOutput error_output(false);
   EXPECT_EQ(run(files, 3, error_output), kBatchFailed);
-  EXPECT_EQ(failure_lines(error_output.written),
-            (std::vector<std::string>{"file1.txt: failed", "file5.txt: failed", "file10.txt: failed"}));
+  EXPECT_EQ(
+      failure_lines(error_output.written),
+      (std::vector<std::string>{"file1.txt: failed", "file5.txt: failed", "file10.txt: failed"}));
   std::vector<std::size_t> converted;
   std::set<long> processes;
   for (const Conversion& conversion : conversions()) {
@@ -354,9 +355,11 @@ TEST_F(BatchTest, MoreFilesThanJobsAreEachConvertedOnceByNoMoreWorkersThanJobs) 
   EXPECT_EQ(converted, each_once);
   EXPECT_EQ(processes.size(), 3u);
   EXPECT_FALSE(processes.contains(::getpid()));
-  for (std::size_t i = 0; i < files.size(); ++i) EXPECT_EQ(read_file(output(i)).back(), '\x1a') << i;
-  EXPECT_NE(lines_of(error_output.written).back().find(" 9 files converted, 3 failed; 120 records, "),
-            std::string::npos)
+  for (std::size_t i = 0; i < files.size(); ++i)
+    EXPECT_EQ(read_file(output(i)).back(), '\x1a') << i;
+  EXPECT_NE(
+      lines_of(error_output.written).back().find(" 9 files converted, 3 failed; 120 records, "),
+      std::string::npos)
       << error_output.written;
 }
 
@@ -402,10 +405,9 @@ TEST_F(BatchTest, AStopMidBatchEndsTheFilesUnderWayAndReportsTheRest) {
   }
   EXPECT_EQ(failure_lines(error_output.written), lines);
   for (std::size_t i = 0; i < 6; ++i) EXPECT_EQ(read_file(output(i)).back(), '\x1a') << i;
-  EXPECT_NE(lines_of(error_output.written)
-                .back()
-                .find(" 4 files converted, 2 failed, 4 not converted; "),
-            std::string::npos)
+  EXPECT_NE(
+      lines_of(error_output.written).back().find(" 4 files converted, 2 failed, 4 not converted; "),
+      std::string::npos)
       << error_output.written;
 }
 

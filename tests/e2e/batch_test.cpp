@@ -2,13 +2,13 @@
 // files in worker processes, each file of a worker converted as it is converted alone
 // (whatever the files before it came to, its name's typed spellings included, with no
 // descriptor or signal handling left over), so one whose process faults leaves the
-// others' outputs as the console writes them; SIGINT, SIGTERM or SIGHUP in the middle of a batch (to the
-// batch, or to its whole process group as when its terminal goes) closes every started
-// file through its run end and reports the files not started; a batch killed outright
-// leaves no conversion running, each stops through its run end and no worker takes
-// another file; a system that runs out
-// of open files for the batch's processes fails no file; and nothing the batch meets
-// holds it: a FIFO among its files, or a reader of standard error that stops reading.
+// others' outputs as the console writes them; SIGINT, SIGTERM or SIGHUP in the middle of
+// a batch (to the batch, or to its whole process group as when its terminal goes) closes
+// every started file through its run end and reports the files not started; a batch
+// killed outright leaves no conversion running, each stops through its run end and no
+// worker takes another file; a system that runs out of open files for the batch's
+// processes fails no file; and nothing the batch meets holds it: a FIFO among its files,
+// or a reader of standard error that stops reading.
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
@@ -287,8 +287,8 @@ TEST(BatchWorkers, AFaultInOneFileLeavesTheRestOfItsWorkersFilesAsTheConsoleWrit
   ASSERT_EQ(run_program(folder, {ZUBRIK_BINARY}, "console/mesh\n15\n\n").exit_code, 0);
   for (const char* name : {"a", "fault", "c", "d"})
     write_file_bytes(folder / (name + std::string(".txt")), mesh);
-  RunningProgram batch(folder, {ZUBRIK_FAULT_TRIGGER_BINARY, "--unbuffered", "--jobs", "1",
-                                "a.txt", "fault.txt", "c.txt", "d.txt"});
+  RunningProgram batch(folder, {ZUBRIK_FAULT_TRIGGER_BINARY, "--unbuffered", "--jobs", "1", "a.txt",
+                                "fault.txt", "c.txt", "d.txt"});
   EXPECT_EQ(batch.wait(), 1);
   const std::string error = file_bytes(folder.work().parent_path() / "stderr.log");
   const std::vector<std::string> lines = lines_of(error);
@@ -391,9 +391,11 @@ TEST(BatchWorkers, EachFileOfOneWorkerConvertsAsWhenItIsTheOnlyFile) {
 // reads its own file and writes its own outputs, the typed spelling of one never the
 // other's.
 TEST(BatchWorkers, ANameAndItsLookAlikeInOneWorkerEachConvertTheirOwnFile) {
-  const std::vector<std::pair<std::string, std::string>> pairs{
-      {"L03\u301C", "L03\uFF5E"}, {"L03\uFF5E", "L03\u301C"}, {"L03\u00A5", "L03\\"},
-      {"L03\\", "L03\u00A5"},     {"c\u2212d", "c\uFF0Dd"}};
+  const std::vector<std::pair<std::string, std::string>> pairs{{"L03\u301C", "L03\uFF5E"},
+                                                               {"L03\uFF5E", "L03\u301C"},
+                                                               {"L03\u00A5", "L03\\"},
+                                                               {"L03\\", "L03\u00A5"},
+                                                               {"c\u2212d", "c\uFF0Dd"}};
   for (const auto& [first, second] : pairs) {
     SCOPED_TRACE(first + " then " + second);
     ScratchFolder folder;
@@ -401,11 +403,10 @@ TEST(BatchWorkers, ANameAndItsLookAlikeInOneWorkerEachConvertTheirOwnFile) {
                      mesh_file({record_bytes({"53394611", {11}, cell_codes('F', {{0, 0, '7'}})})}));
     write_file_bytes(folder / (second + ".txt"),
                      mesh_file({record_bytes({"53394611", {22}, cell_codes('F', {{0, 0, '7'}})})}));
-    const ProgramResult result =
-        run_program(folder,
-                    {ZUBRIK_BINARY, "--quiet", "--items", "1", "--jobs", "1", first + ".txt",
-                     second + ".txt"},
-                    "", 60s);
+    const ProgramResult result = run_program(
+        folder,
+        {ZUBRIK_BINARY, "--quiet", "--items", "1", "--jobs", "1", first + ".txt", second + ".txt"},
+        "", 60s);
     EXPECT_EQ(result.exit_code, 0) << result.standard_error;
     EXPECT_EQ(result.standard_error, "");
     EXPECT_EQ(file_bytes(folder / (first + ".mid")), " 11 \r\n\x1a");
@@ -454,8 +455,8 @@ std::vector<std::string> worker_state(const RunningProgram& batch, const Scratch
 TEST(BatchWorkers, AWorkerBeginsEachFileWithNothingLeftOfTheFilesBefore) {
   ScratchFolder first_only;
   write_file_bytes(first_only / "slow.txt", file_bytes(sample_file()));
-  RunningProgram alone(first_only, {ZUBRIK_FAULT_TRIGGER_BINARY, "--quiet", "--jobs", "1",
-                                    "slow.txt"});
+  RunningProgram alone(first_only,
+                       {ZUBRIK_FAULT_TRIGGER_BINARY, "--quiet", "--jobs", "1", "slow.txt"});
   ASSERT_TRUE(alone.started());
   const std::vector<std::string> beginning = worker_state(alone, first_only);
   EXPECT_EQ(alone.wait(), 0);
@@ -492,9 +493,8 @@ TEST(BatchWorkers, AWorkerWhoseBatchIsKilledStopsItsFileAndTakesNoOther) {
   ASSERT_EQ(whole.wait(), 0);
   for (const char* name : {"next.txt", "last.txt"}) fs::copy_file(input, folder / name);
 
-  RunningProgram batch(folder,
-                       {ZUBRIK_BINARY, "--unbuffered", "--jobs", "1", "kanto.txt", "next.txt",
-                        "last.txt"});
+  RunningProgram batch(
+      folder, {ZUBRIK_BINARY, "--unbuffered", "--jobs", "1", "kanto.txt", "next.txt", "last.txt"});
   ASSERT_TRUE(batch.started());
   ASSERT_TRUE(wait_for([&] {
     return fs::exists(folder / "kanto_2.mid") && fs::file_size(folder / "kanto_2.mid") > 1000;

@@ -135,9 +135,8 @@ TEST_F(Workers, RunTheTasksHandedInOrderInOneProcessAndEndWhenTheirTasksEnd) {
   const HostResult<JobId> worker = jobs_.start_job(answering);
   ASSERT_TRUE(worker.ok);
   ASSERT_TRUE(jobs_.hand_task(worker.value, "a"));
-  const Received first = receive(jobs_, worker.value, [](const std::string& bytes) {
-    return holds(bytes, "\n");
-  });
+  const Received first =
+      receive(jobs_, worker.value, [](const std::string& bytes) { return holds(bytes, "\n"); });
   const std::string process = first.bytes.substr(first.bytes.find(" in ") + 4);
   EXPECT_NE(process, std::to_string(::getpid()) + "\n") << "run in the batch's own process";
   // Handed before the one before is done, each is run after it.
@@ -160,9 +159,8 @@ TEST_F(Workers, ToldToStopEndTheirTaskAndTakeNoFurtherOne) {
   ASSERT_TRUE(worker.ok);
   ASSERT_TRUE(jobs_.hand_task(worker.value, "wait"));
   ASSERT_TRUE(jobs_.hand_task(worker.value, "after"));
-  const Received waiting = receive(jobs_, worker.value, [](const std::string& bytes) {
-    return holds(bytes, "waiting\n");
-  });
+  const Received waiting = receive(
+      jobs_, worker.value, [](const std::string& bytes) { return holds(bytes, "waiting\n"); });
   ASSERT_EQ(waiting.bytes, "waiting\n");
   jobs_.stop_jobs();
   const Received rest = receive(jobs_, worker.value);
@@ -177,9 +175,8 @@ TEST_F(Workers, StoppedWhileWaitingForATaskEndWithoutTakingOne) {
   const HostResult<JobId> worker = jobs_.start_job(answering);
   ASSERT_TRUE(worker.ok);
   ASSERT_TRUE(jobs_.hand_task(worker.value, "first"));
-  const Received first = receive(jobs_, worker.value, [](const std::string& bytes) {
-    return holds(bytes, "\n");
-  });
+  const Received first =
+      receive(jobs_, worker.value, [](const std::string& bytes) { return holds(bytes, "\n"); });
   const pid_t process = std::stoi(first.bytes.substr(first.bytes.find(" in ") + 4));
   ASSERT_EQ(::kill(process, SIGTERM), 0);
   jobs_.hand_task(worker.value, "after");  // refused, or left untaken: the worker has stopped
@@ -217,7 +214,8 @@ TEST_F(Workers, EachTaskBeginsWithTheWorkersFloatingPointEnvironmentAndSignalMas
   ASSERT_EQ(std::fegetround(), FE_TONEAREST);
   const HostResult<JobId> worker = jobs_.start_job(work);
   ASSERT_TRUE(worker.ok);
-  for (const char* task : {"look", "spoil", "look"}) ASSERT_TRUE(jobs_.hand_task(worker.value, task));
+  for (const char* task : {"look", "spoil", "look"})
+    ASSERT_TRUE(jobs_.hand_task(worker.value, task));
   jobs_.end_tasks(worker.value);
   const Received received = receive(jobs_, worker.value);
   EXPECT_EQ(received.bytes, "nearest, no flag\nspoiled\nnearest, no flag\n");

@@ -168,8 +168,8 @@ std::string utf32le(std::u32string_view characters) {
 TEST(TypedNames, AnswersKeptFromTheConverterAreTheConvertersAnswersEveryTime) {
   struct Asked {
     const char* what;
-    std::u32string typed;     // noted before the name is asked for
-    std::string cp932;        // the name
+    std::u32string typed;  // noted before the name is asked for
+    std::string cp932;     // the name
     std::optional<std::u32string> as_typed;
   };
   const Asked asked[] = {

@@ -39,8 +39,8 @@ class PosixJobs final : public HostJobs {
  private:
   struct Job {
     pid_t process = -1;
-    int channel = -1;           // the batch's end of the socket; -1 once reported ended
-    bool takes_tasks = true;    // until its tasks are ended or a hand-over fails
+    int channel = -1;         // the batch's end of the socket; -1 once reported ended
+    bool takes_tasks = true;  // until its tasks are ended or a hand-over fails
   };
   JobEnd collect(Job& job);
 

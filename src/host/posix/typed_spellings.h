@@ -51,7 +51,8 @@ class TypedSpellings {
   // What the converters gave for each character and each code asked about, kept, so that
   // each is asked once: a batch's names repeat the same few characters thousands of times.
   std::unordered_map<char32_t, std::optional<std::string>> cp932_forms_;
-  std::unordered_map<std::uint16_t, std::optional<char32_t>> characters_;  // by code, lead byte high
+  // By code: the lead byte high, the trail byte low; a single byte alone.
+  std::unordered_map<std::uint16_t, std::optional<char32_t>> characters_;
 };
 
 }  // namespace zubrik::host::posix
