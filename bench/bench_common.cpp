@@ -8,6 +8,7 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <stdexcept>
 
 #include "write_plan.h"
 
@@ -87,5 +88,16 @@ void print_run(const std::string& what, int index, const RunMeasure& m) {
               mib(m.peak_rss_kib));
   std::fflush(stdout);
 }
+
+RunMeasure self_timed(const RunMeasure& measured, const fs::path& log) {
+  RunMeasure m = measured;
+  std::ifstream in(log);
+  if (!(in >> m.wall_seconds >> m.user_seconds >> m.system_seconds)) {
+    throw std::runtime_error("no times in " + log.string());
+  }
+  return m;
+}
+
+std::uint64_t free_bytes(const fs::path& folder) { return fs::space(folder).available; }
 
 }  // namespace zubrik::bench

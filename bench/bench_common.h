@@ -2,6 +2,7 @@
 // run's four outputs, medians of runs, and the lines a run is reported in.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -11,13 +12,17 @@
 
 namespace zubrik::bench {
 
+// `--sizes national`: the national-size file (national_bench.h).
+inline constexpr int kNationalSize = -1;
+
 struct Options {
   std::filesystem::path tools;    // measured_run, floor, mesh_file_generator, ...
   std::filesystem::path program;  // zubrik01
   std::filesystem::path work;
-  std::filesystem::path script;  // the awk peer, bench/mesh_to_mif.awk
+  std::filesystem::path script;       // the awk peer, bench/mesh_to_mif.awk
+  std::filesystem::path fast_script;  // the Python peer, bench/mesh_to_mif.py
   std::vector<std::string> parts = {"one-file", "batch", "micro"};
-  std::vector<int> sizes = {1, 10};
+  std::vector<int> sizes = {1, 10, kNationalSize};
   std::vector<int> pairs = {5, 3};  // rounds per size; the last applies to the rest
   std::vector<std::string>
       skip;               // one-file runs left out: cli, replay, console, floor, ogr2ogr, awk
@@ -51,5 +56,12 @@ RunMeasure medians(const std::vector<RunMeasure>& runs);
 double mib(long kib);
 
 void print_run(const std::string& what, int index, const RunMeasure& m);
+
+// A self-timed run (bench/plain_writer): the wall, user and system time of its write calls
+// alone, from the line it printed into `log`; the peak RSS stays the measured one.
+RunMeasure self_timed(const RunMeasure& measured, const std::filesystem::path& log);
+
+// Bytes free for an unprivileged user in the file system of `folder`.
+std::uint64_t free_bytes(const std::filesystem::path& folder);
 
 }  // namespace zubrik::bench

@@ -2,13 +2,15 @@
 // against what a user could use instead.
 //
 //   zubrik_bench --tools DIR --program PATH --work DIR [--parts one-file,batch,micro]
-//                [--sizes 1,10] [--pairs 5,3] [--peer-runs N] [--skip cli,...] [--cpu N]
+//                [--sizes 1,10,national] [--pairs 5,3] [--peer-runs N] [--skip cli,...] [--cpu N]
 //                [--jobs 1,2,4] [--batch-files N] [--batch-rounds N] [--unbuffered-rounds N]
 //
 // one-file: for each size (first-level meshes of 6400 records) the command line buffered,
-//   the buffered replay of its bytes, the console and the floor of its write calls,
-//   GDAL's ogr2ogr and the awk script, in rounds, each run pinned to one CPU (the last,
-//   unless --cpu names another or -1 none); --pairs gives the rounds per size.
+//   the plain writer of its bytes, the item replay, the console and the floor of its write
+//   calls, GDAL's ogr2ogr, the Python and the awk script, in rounds, each run pinned to one
+//   CPU (the last, unless --cpu names another or -1 none); --pairs gives the rounds per
+//   size. The size "national" is the national-size file at --jobs 1 and CPUs, beside the
+//   plain writer alone and 4, 8 and CPUs writers at once (national_bench.h).
 // batch: 16 files converted by one command line at each --jobs value, buffered and
 //   unbuffered, with the buffered replay and memory copies as many at once beside them.
 // micro: the micro benchmarks of the per-item path (Google Benchmark), when built.
@@ -51,9 +53,20 @@ std::vector<int> numbers(const std::string& list) {
   return result;
 }
 
+// First-level meshes, or "national" for the national-size file.
+std::vector<int> sizes(const std::string& list) {
+  std::vector<int> result;
+  for (const std::string& word : words(list)) {
+    result.push_back(word == "national" ? zubrik::bench::kNationalSize : std::atoi(word.c_str()));
+    if (result.back() == 0) throw std::runtime_error("--sizes: " + word + " is no size");
+  }
+  return result;
+}
+
 Options parse(int argc, char** argv) {
   Options options;
   options.script = fs::path(ZUBRIK_BENCH_SOURCE_DIR) / "mesh_to_mif.awk";
+  options.fast_script = fs::path(ZUBRIK_BENCH_SOURCE_DIR) / "mesh_to_mif.py";
   options.cpus = static_cast<int>(::sysconf(_SC_NPROCESSORS_ONLN));
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string key = argv[i];
@@ -73,7 +86,7 @@ Options parse(int argc, char** argv) {
     } else if (key == "--peer-runs") {
       options.peer_runs = std::atoi(value.c_str());
     } else if (key == "--sizes") {
-      options.sizes = numbers(value);
+      options.sizes = sizes(value);
     } else if (key == "--skip") {
       options.skip = words(value);
     } else if (key == "--jobs") {
@@ -93,7 +106,7 @@ Options parse(int argc, char** argv) {
       options.batch_files < 1 || options.batch_files > 20) {
     throw std::runtime_error(
         "usage: zubrik_bench --tools DIR --program PATH --work DIR [--parts one-file,batch,micro] "
-        "[--sizes 1,10] [--pairs 5,3] [--peer-runs N] [--skip "
+        "[--sizes 1,10,national] [--pairs 5,3] [--peer-runs N] [--skip "
         "cli,replay,console,floor,ogr2ogr,awk] "
         "[--cpu N, -1 for none] [--jobs 1,2,4,8] [--batch-files N (1-20)] [--batch-rounds N] "
         "[--unbuffered-rounds N]");
@@ -103,6 +116,7 @@ Options parse(int argc, char** argv) {
   options.program = fs::absolute(options.program);
   options.work = fs::absolute(options.work);
   options.script = fs::absolute(options.script);
+  options.fast_script = fs::absolute(options.fast_script);
   if (options.cpu == -2) options.cpu = options.cpus - 1;
   return options;
 }
@@ -121,6 +135,11 @@ void print_machine(const Options& options) {
               zubrik::bench::first_line_of("df -T '" + options.work.string() +
                                            "' | awk 'NR == 2 { print $2 \" on \" $1 }'")
                   .c_str());
+  std::printf(
+      "dirty page cache: written back from %s %% of the memory the kernel can use for it, "
+      "writers held at %s %%\n",
+      zubrik::bench::first_line_of("cat /proc/sys/vm/dirty_background_ratio").c_str(),
+      zubrik::bench::first_line_of("cat /proc/sys/vm/dirty_ratio").c_str());
   std::printf("one-file runs %s\n", options.cpu >= 0
                                         ? ("pinned to CPU " + std::to_string(options.cpu)).c_str()
                                         : "not pinned");
