@@ -55,15 +55,6 @@ RunMeasure measure_beside_others(const fs::path& launcher,
   return m;
 }
 
-std::vector<int> jobs_values(const Options& options) {
-  std::vector<int> values = options.jobs;
-  if (values.empty()) {
-    values = {1, 2, 4, 8};
-    if (options.cpus > 8) values.push_back(options.cpus);
-  }
-  return values;
-}
-
 void remove_batch_outputs(const fs::path& folder, int files) {
   for (int i = 0; i < files; ++i) {
     for (const char* suffix : kOutputSuffixes) fs::remove(folder / (base_name(i) + suffix));

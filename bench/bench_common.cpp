@@ -47,11 +47,25 @@ void remove_outputs(const fs::path& folder, const std::string& base_name) {
 }
 
 std::string compare_outputs(const fs::path& a, const fs::path& b, const std::string& base_name) {
+  return compare_outputs(a, base_name, b, base_name);
+}
+
+std::vector<int> jobs_values(const Options& options) {
+  std::vector<int> values = options.jobs;
+  if (values.empty()) {
+    values = {1, 2, 4, 8};
+    if (options.cpus > 8) values.push_back(options.cpus);
+  }
+  return values;
+}
+
+std::string compare_outputs(const fs::path& a, const std::string& a_base, const fs::path& b,
+                            const std::string& b_base) {
   constexpr std::size_t kBlock = 1 << 20;
   std::unique_ptr<char[]> left(new char[kBlock]), right(new char[kBlock]);
   for (const char* suffix : kOutputSuffixes) {
-    const std::string name = base_name + suffix;
-    std::ifstream x(a / name, std::ios::binary), y(b / name, std::ios::binary);
+    const std::string name = a_base + suffix;
+    std::ifstream x(a / name, std::ios::binary), y(b / (b_base + suffix), std::ios::binary);
     if (!x || !y) return name + " is missing";
     for (std::uint64_t offset = 0;;) {
       x.read(left.get(), kBlock);

@@ -21,7 +21,7 @@ struct Options {
   std::filesystem::path work;
   std::filesystem::path script;       // the awk peer, bench/mesh_to_mif.awk
   std::filesystem::path fast_script;  // the Python peer, bench/mesh_to_mif.py
-  std::vector<std::string> parts = {"one-file", "batch", "micro"};
+  std::vector<std::string> parts = {"one-file", "batch", "small-files", "micro"};
   std::vector<int> sizes = {1, 10, kNationalSize};
   std::vector<int> pairs = {5, 3};  // rounds per size; the last applies to the rest
   std::vector<std::string>
@@ -30,6 +30,8 @@ struct Options {
   int cpu = -2;           // -2: the last CPU; -1: not pinned
   std::vector<int> jobs;  // the batch's --jobs values; empty: 1, 2, 4, 8, CPUs
   int batch_files = 16;
+  int small_files = 2000;        // copies of the sample in the small-files batch
+  std::filesystem::path sample;  // samples/L03_62M_47.txt
   int batch_rounds = 3;       // buffered batch and buffered replay, per --jobs value
   int unbuffered_rounds = 1;  // the unbuffered batch, in the first rounds
   int cpus = 1;               // online CPUs
@@ -50,6 +52,13 @@ void remove_outputs(const std::filesystem::path& folder, const std::string& base
 // what differs first.
 std::string compare_outputs(const std::filesystem::path& a, const std::filesystem::path& b,
                             const std::string& base_name);
+
+// The same for the outputs of `a_base` in `a` against those of `b_base` in `b`.
+std::string compare_outputs(const std::filesystem::path& a, const std::string& a_base,
+                            const std::filesystem::path& b, const std::string& b_base);
+
+// The batch's --jobs values: the option's, else 1, 2, 4, 8 and the CPU count.
+std::vector<int> jobs_values(const Options& options);
 
 RunMeasure medians(const std::vector<RunMeasure>& runs);
 

@@ -1,9 +1,11 @@
 // The benchmarks: how fast Zubrik01 converts against the limits of this machine and
 // against what a user could use instead.
 //
-//   zubrik_bench --tools DIR --program PATH --work DIR [--parts one-file,batch,micro]
+//   zubrik_bench --tools DIR --program PATH --work DIR
+//                [--parts one-file,batch,small-files,micro]
 //                [--sizes 1,10,national] [--pairs 5,3] [--peer-runs N] [--skip cli,...] [--cpu N]
-//                [--jobs 1,2,4] [--batch-files N] [--batch-rounds N] [--unbuffered-rounds N]
+//                [--jobs 1,2,4] [--batch-files N] [--small-files N] [--batch-rounds N]
+//                [--unbuffered-rounds N]
 //
 // one-file: for each size (first-level meshes of 6400 records) the command line buffered,
 //   the plain writer of its bytes, the item replay, the console and the floor of its write
@@ -13,6 +15,8 @@
 //   plain writer alone and 4, 8 and CPUs writers at once (national_bench.h).
 // batch: 16 files converted by one command line at each --jobs value, buffered and
 //   unbuffered, with the buffered replay and memory copies as many at once beside them.
+// small-files: 2000 copies of the sample (--small-files) at each --jobs value, beside the
+//   plain writer of their outputs as many at once (small_files_bench.h).
 // micro: the micro benchmarks of the per-item path (Google Benchmark), when built.
 // Before the parts: the machine, its load, and the cost of one write call.
 #include <sys/utsname.h>
@@ -28,6 +32,7 @@
 #include "batch_bench.h"
 #include "bench_common.h"
 #include "one_file_bench.h"
+#include "small_files_bench.h"
 
 #ifndef ZUBRIK_BENCH_SOURCE_DIR
 #define ZUBRIK_BENCH_SOURCE_DIR "bench"
@@ -67,6 +72,7 @@ Options parse(int argc, char** argv) {
   Options options;
   options.script = fs::path(ZUBRIK_BENCH_SOURCE_DIR) / "mesh_to_mif.awk";
   options.fast_script = fs::path(ZUBRIK_BENCH_SOURCE_DIR) / "mesh_to_mif.py";
+  options.sample = fs::path(ZUBRIK_BENCH_SOURCE_DIR) / ".." / "samples" / "L03_62M_47.txt";
   options.cpus = static_cast<int>(::sysconf(_SC_NPROCESSORS_ONLN));
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string key = argv[i];
@@ -93,6 +99,8 @@ Options parse(int argc, char** argv) {
       options.jobs = numbers(value);
     } else if (key == "--batch-files") {
       options.batch_files = std::atoi(value.c_str());
+    } else if (key == "--small-files") {
+      options.small_files = std::atoi(value.c_str());
     } else if (key == "--batch-rounds") {
       options.batch_rounds = std::atoi(value.c_str());
     } else if (key == "--unbuffered-rounds") {
@@ -103,12 +111,14 @@ Options parse(int argc, char** argv) {
   }
   if (options.tools.empty() || options.program.empty() || options.work.empty() ||
       options.pairs.empty() || options.pairs.front() < 1 || options.batch_rounds < 1 ||
-      options.batch_files < 1 || options.batch_files > 20) {
+      options.batch_files < 1 || options.batch_files > 20 || options.small_files < 1) {
     throw std::runtime_error(
-        "usage: zubrik_bench --tools DIR --program PATH --work DIR [--parts one-file,batch,micro] "
+        "usage: zubrik_bench --tools DIR --program PATH --work DIR "
+        "[--parts one-file,batch,small-files,micro] "
         "[--sizes 1,10,national] [--pairs 5,3] [--peer-runs N] [--skip "
         "cli,replay,console,floor,ogr2ogr,awk] "
-        "[--cpu N, -1 for none] [--jobs 1,2,4,8] [--batch-files N (1-20)] [--batch-rounds N] "
+        "[--cpu N, -1 for none] [--jobs 1,2,4,8] [--batch-files N (1-20)] [--small-files N] "
+        "[--batch-rounds N] "
         "[--unbuffered-rounds N]");
   }
   // Every run starts in a folder of its own: no path may depend on ours.
@@ -117,6 +127,7 @@ Options parse(int argc, char** argv) {
   options.work = fs::absolute(options.work);
   options.script = fs::absolute(options.script);
   options.fast_script = fs::absolute(options.fast_script);
+  options.sample = fs::absolute(options.sample);
   if (options.cpu == -2) options.cpu = options.cpus - 1;
   return options;
 }
@@ -198,6 +209,11 @@ int main(int argc, char** argv) {
       zubrik::bench::pin_measured_runs(-1);  // a batch spreads over the CPUs
       zubrik::bench::run_batch_bench(options);
       std::printf("load average after the batch part: %s\n", load().c_str());
+    }
+    if (zubrik::bench::wants_part(options, "small-files")) {
+      zubrik::bench::pin_measured_runs(-1);
+      zubrik::bench::run_small_files_bench(options);
+      std::printf("load average after the small-files part: %s\n", load().c_str());
     }
     if (zubrik::bench::wants_part(options, "micro")) run_micro(options);
   } catch (const std::exception& error) {
