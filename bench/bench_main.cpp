@@ -70,6 +70,7 @@ std::vector<int> sizes(const std::string& list) {
 
 Options parse(int argc, char** argv) {
   Options options;
+  bool parts_given = false, sizes_given = false;
   options.script = fs::path(ZUBRIK_BENCH_SOURCE_DIR) / "mesh_to_mif.awk";
   options.fast_script = fs::path(ZUBRIK_BENCH_SOURCE_DIR) / "mesh_to_mif.py";
   options.sample = fs::path(ZUBRIK_BENCH_SOURCE_DIR) / ".." / "samples" / "L03_62M_47.txt";
@@ -85,6 +86,7 @@ Options parse(int argc, char** argv) {
       options.work = value;
     } else if (key == "--parts") {
       options.parts = words(value);
+      parts_given = true;
     } else if (key == "--pairs") {
       options.pairs = numbers(value);
     } else if (key == "--cpu") {
@@ -93,6 +95,7 @@ Options parse(int argc, char** argv) {
       options.peer_runs = std::atoi(value.c_str());
     } else if (key == "--sizes") {
       options.sizes = sizes(value);
+      sizes_given = true;
     } else if (key == "--skip") {
       options.skip = words(value);
     } else if (key == "--jobs") {
@@ -121,6 +124,8 @@ Options parse(int argc, char** argv) {
         "[--batch-rounds N] "
         "[--unbuffered-rounds N]");
   }
+  // Sizes alone ask for the one-file part alone: the quick comparison of two builds.
+  if (sizes_given && !parts_given) options.parts = {"one-file"};
   // Every run starts in a folder of its own: no path may depend on ours.
   options.tools = fs::absolute(options.tools);
   options.program = fs::absolute(options.program);
