@@ -200,6 +200,20 @@ void run_batch_bench(const Options& options) {
                 median(r.buffered_others), output_bytes / b.wall_seconds / gb, mib(b.peak_rss_kib),
                 replay_wall, output_bytes / replay_wall / gb, j * kCopyBytes / wall(r.copy) / gb);
   }
+  for (const int j : jobs) {
+    if (j == jobs.front()) continue;
+    const JobsResult& r = results[j];
+    char text[96];
+    if (r.unbuffered.empty() || one_unbuffered == 0) {
+      std::snprintf(text, sizeof text, "%.2f buffered", one_buffered / wall(r.buffered));
+    } else {
+      std::snprintf(text, sizeof text, "%.2f buffered, %.2f unbuffered",
+                    one_buffered / wall(r.buffered), one_unbuffered / wall(r.unbuffered));
+    }
+    add_summary(std::to_string(files) + " generated files at --jobs " + std::to_string(j) +
+                    ", speedup against --jobs " + std::to_string(jobs.front()),
+                text);
+  }
   std::printf("\n  files of equal work in waves of N at once: speedup at most");
   for (const int j : jobs) {
     const int waves = (files + j - 1) / j;

@@ -59,6 +59,13 @@ std::vector<int> jobs_values(const Options& options) {
   return values;
 }
 
+std::vector<int> page_cache_writers(const Options& options) {
+  std::vector<int> counts = {4, 8, options.cpus};
+  std::sort(counts.begin(), counts.end());
+  counts.erase(std::unique(counts.begin(), counts.end()), counts.end());
+  return counts;
+}
+
 std::string compare_outputs(const fs::path& a, const std::string& a_base, const fs::path& b,
                             const std::string& b_base) {
   constexpr std::size_t kBlock = 1 << 20;
@@ -110,6 +117,47 @@ RunMeasure self_timed(const RunMeasure& measured, const fs::path& log) {
     throw std::runtime_error("no times in " + log.string());
   }
   return m;
+}
+
+namespace {
+
+struct SummaryLine {
+  std::string figure;
+  std::string value;
+};
+
+std::vector<SummaryLine>& summary() {
+  static std::vector<SummaryLine> lines;
+  return lines;
+}
+
+std::string formatted(const char* format, double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, format, value);
+  return text;
+}
+
+}  // namespace
+
+void add_summary(const std::string& figure, const std::string& value) {
+  summary().push_back({figure, value});
+}
+
+void print_summary() {
+  if (summary().empty()) return;
+  std::printf("\nsummary: medians (range over the rounds)\n\n| figure | value |\n|---|---:|\n");
+  for (const SummaryLine& line : summary()) {
+    std::printf("| %s | %s |\n", line.figure.c_str(), line.value.c_str());
+  }
+  std::fflush(stdout);
+}
+
+std::string median_range(const std::vector<double>& values, const char* format) {
+  if (values.empty()) return "-";
+  const auto [low, high] = std::minmax_element(values.begin(), values.end());
+  std::string text = formatted(format, median(values));
+  if (values.size() > 1) text += " (" + formatted(format, *low) + "-" + formatted(format, *high) + ")";
+  return text;
 }
 
 std::uint64_t free_bytes(const fs::path& folder) { return fs::space(folder).available; }

@@ -60,6 +60,9 @@ std::string compare_outputs(const std::filesystem::path& a, const std::string& a
 // The batch's --jobs values: the option's, else 1, 2, 4, 8 and the CPU count.
 std::vector<int> jobs_values(const Options& options);
 
+// How many plain writers run at once for the page cache's limits: 4, 8 and the CPU count.
+std::vector<int> page_cache_writers(const Options& options);
+
 RunMeasure medians(const std::vector<RunMeasure>& runs);
 
 double mib(long kib);
@@ -69,6 +72,14 @@ void print_run(const std::string& what, int index, const RunMeasure& m);
 // A self-timed run (bench/plain_writer): the wall, user and system time of its write calls
 // alone, from the line it printed into `log`; the peak RSS stays the measured one.
 RunMeasure self_timed(const RunMeasure& measured, const std::filesystem::path& log);
+
+// The figures of the run's last table, one a line, in the order the parts add them: what
+// the README's Performance section quotes, each with its range where it has rounds.
+void add_summary(const std::string& figure, const std::string& value);
+void print_summary();
+
+// "median (low-high)" of the values, each through `format`.
+std::string median_range(const std::vector<double>& values, const char* format = "%.3f");
 
 // Bytes free for an unprivileged user in the file system of `folder`.
 std::uint64_t free_bytes(const std::filesystem::path& folder);

@@ -140,17 +140,20 @@ Options parse(int argc, char** argv) {
 void print_machine(const Options& options) {
   utsname system{};
   ::uname(&system);
-  std::printf(
-      "machine: %s, %d CPUs online, %s %s, %s MiB of memory\n",
+  char machine[512];
+  std::snprintf(
+      machine, sizeof machine, "%s, %d CPUs online, %s %s, %s MiB of memory",
       zubrik::bench::first_line_of("sed -n 's/^model name\\s*: //p' /proc/cpuinfo | head -n 1")
           .c_str(),
       options.cpus, system.sysname, system.release,
       zubrik::bench::first_line_of("awk '/^MemTotal/ { print int($2 / 1024) }' /proc/meminfo")
           .c_str());
-  std::printf("file system of the work folder: %s\n",
-              zubrik::bench::first_line_of("df -T '" + options.work.string() +
-                                           "' | awk 'NR == 2 { print $2 \" on \" $1 }'")
-                  .c_str());
+  const std::string file_system = zubrik::bench::first_line_of(
+      "df -T '" + options.work.string() + "' | awk 'NR == 2 { print $2 \" on \" $1 }'");
+  std::printf("machine: %s\n", machine);
+  std::printf("file system of the work folder: %s\n", file_system.c_str());
+  zubrik::bench::add_summary("machine", machine);
+  zubrik::bench::add_summary("file system of the work folder", file_system);
   std::printf(
       "dirty page cache: written back from %s %% of the memory the kernel can use for it, "
       "writers held at %s %%\n",
@@ -181,6 +184,9 @@ void print_write_cost(const Options& options) {
   std::printf("one write call of 1 byte: %.0f ns (%ld in a loop, median of 3 runs: %.3f s)\n",
               zubrik::bench::median(walls) / kWriteCostCalls * 1e9, kWriteCostCalls,
               zubrik::bench::median(walls));
+  for (double& wall : walls) wall = wall / kWriteCostCalls * 1e9;
+  zubrik::bench::add_summary("one write call of 1 byte, in a loop, ns",
+                             zubrik::bench::median_range(walls, "%.0f"));
   std::fflush(stdout);
 }
 
@@ -204,7 +210,9 @@ int main(int argc, char** argv) {
     fs::create_directories(options.work);
     zubrik::bench::pin_measured_runs(options.cpu);
     print_machine(options);
-    std::printf("load average (1, 5, 15 min) at the start: %s\n", load().c_str());
+    const std::string start_load = load();
+    std::printf("load average (1, 5, 15 min) at the start: %s\n", start_load.c_str());
+    zubrik::bench::add_summary("load average (1, 5, 15 min) at the start", start_load);
     print_write_cost(options);
     if (zubrik::bench::wants_part(options, "one-file")) {
       zubrik::bench::run_one_file_bench(options);
@@ -221,6 +229,10 @@ int main(int argc, char** argv) {
       std::printf("load average after the small-files part: %s\n", load().c_str());
     }
     if (zubrik::bench::wants_part(options, "micro")) run_micro(options);
+    const std::string end_load = load();
+    std::printf("\nload average at the end: %s\n", end_load.c_str());
+    zubrik::bench::add_summary("load average at the end", end_load);
+    zubrik::bench::print_summary();
   } catch (const std::exception& error) {
     std::fprintf(stderr, "zubrik_bench: %s\n", error.what());
     return 1;

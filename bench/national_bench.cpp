@@ -93,9 +93,7 @@ void run_national_bench(const Options& options, int rounds) {
               static_cast<unsigned long long>(bytes));
   std::fflush(stdout);
 
-  std::vector<int> writer_counts = {4, 8, options.cpus};
-  std::sort(writer_counts.begin(), writer_counts.end());
-  writer_counts.erase(std::unique(writer_counts.begin(), writer_counts.end()), writer_counts.end());
+  const std::vector<int> writer_counts = page_cache_writers(options);
   const std::string cpus = std::to_string(options.cpus);
   auto plain = [&](int writers, bool offsets) {
     // Mapped: 6 GB of anonymous copies would lower the dirty limit for the writer alone.
@@ -156,13 +154,41 @@ void run_national_bench(const Options& options, int rounds) {
     }
     std::printf("  %s / %s: %.2f (%.2f-%.2f)\n", top.c_str(), bottom.c_str(), median(values),
                 range_low(values), range_high(values));
+    add_summary("national, " + top + " / " + bottom, median_range(values, "%.2f"));
   };
+  for (const char* name : {"CLI, jobs 1", "plain writer"}) {
+    std::vector<double> walls;
+    for (const RunMeasure& m : measured[name]) walls.push_back(m.wall_seconds);
+    add_summary(std::string("national, ") + name + ", wall s", median_range(walls));
+  }
+  {
+    std::vector<double> walls;
+    for (const RunMeasure& m : measured["CLI, jobs " + cpus]) walls.push_back(m.wall_seconds);
+    add_summary("national, CLI, jobs " + cpus + ", wall s", median_range(walls));
+  }
   std::printf("\nwall-time ratios, median of the rounds' own (range):\n");
   ratio("CLI, jobs 1", "plain writer");
   ratio("CLI, jobs " + cpus, "plain writer");
   ratio("CLI, jobs " + cpus, cpus + " writers, own files");
   ratio("CLI, jobs " + cpus, cpus + " writers, at offsets");
   ratio("CLI, jobs 1", "CLI, jobs " + cpus);
+  for (const Run& r : runs) {
+    if (r.writers == 0) continue;
+    std::vector<double> rates;
+    for (const RunMeasure& m : measured[r.name]) rates.push_back(bytes / m.wall_seconds / 1e9);
+    add_summary("national, page cache, " + (r.writers == 1 ? std::string("1 writer") : r.name) +
+                    ", GB/s",
+                median_range(rates, "%.2f"));
+  }
+  std::string rss;
+  for (const Run& r : runs) {
+    if (r.writers > 1) continue;
+    char text[96];
+    std::snprintf(text, sizeof text, "%s%s %.2f", rss.empty() ? "" : ", ", r.name.c_str(),
+                  mib(medians(measured[r.name]).peak_rss_kib));
+    rss += text;
+  }
+  add_summary("national, peak RSS MiB of the largest process", rss);
   std::printf(
       "  plain writer: its write calls alone, the bytes in memory before the clock; N writers: "
       "N processes at once, each its share of every file\n");

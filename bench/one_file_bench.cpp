@@ -32,6 +32,7 @@ struct Contestant {
   bool peer_only = false;        // runs only in the first peer_runs rounds (ogr2ogr)
   fs::path outputs;              // where it writes; empty: the run folder
   bool self_timed = false;       // the plain writer: its own report of its write calls
+  bool makes_no_folder = false;  // its outputs folder is made for it before each run
 };
 
 Contestant contestant(std::string key, std::string name, std::vector<std::string> arguments,
@@ -134,6 +135,18 @@ SizeResult bench_size(const Options& options, int meshes, int pairs) {
       {(options.tools / "plain_writer").string(), (reference / kBaseName).string(), kBaseName});
   plain.self_timed = true;
   contestants.push_back(plain);
+  // The page cache's limit for N writers at once: each writes its share of every file.
+  for (const int writers : page_cache_writers(options)) {
+    const std::string name = std::to_string(writers) + " writers";
+    Contestant c = contestant("writers", name,
+                              {(options.tools / "plain_writer").string(), "--writers",
+                               std::to_string(writers), (reference / kBaseName).string(),
+                               (folder / "writers" / kBaseName).string()});
+    c.self_timed = true;
+    c.outputs = folder / "writers";
+    c.makes_no_folder = true;
+    contestants.push_back(c);
+  }
   contestants.push_back(contestant("replay", "item replay",
                                    {(options.tools / "floor").string(), "--buffer", kReplayBuffer,
                                     plan_file.string(), kBaseName}));
@@ -195,6 +208,7 @@ SizeResult bench_size(const Options& options, int meshes, int pairs) {
       if (!c.outputs.empty()) {
         fs::remove_all(c.outputs);
         ::sync();
+        if (c.makes_no_folder) fs::create_directories(c.outputs);
       }
       RunMeasure m = measure(launcher, c.arguments, run, c.input, folder / "run.log");
       if (c.self_timed) m = self_timed(m, folder / "run.log");
@@ -321,6 +335,52 @@ void print_tables(const std::vector<SizeResult>& results) {
   }
 }
 
+std::string size_name(const SizeResult& r) {
+  return std::to_string(r.meshes) + (r.meshes == 1 ? " first-level mesh" : " first-level meshes");
+}
+
+void add_summary_lines(const std::vector<SizeResult>& results) {
+  for (const SizeResult& r : results) {
+    const std::string size = size_name(r);
+    for (const char* name : {"CLI buffered", "plain writer"}) {
+      const auto found = r.runs.find(name);
+      if (found == r.runs.end()) continue;
+      std::vector<double> walls;
+      for (const RunMeasure& m : found->second) walls.push_back(m.wall_seconds);
+      add_summary(size + ", " + name + ", wall s", median_range(walls));
+    }
+    for (const Ratio& ratio : kRatios) {
+      const auto [value, values] = round_ratios(r, ratio);
+      if (!values.empty()) add_summary(size + ", " + ratio.what, median_range(values));
+    }
+    for (const std::string& name : r.order) {
+      if (name.find(" writers") == std::string::npos && name != "plain writer") continue;
+      std::vector<double> rates;
+      for (const RunMeasure& m : r.runs.at(name)) {
+        rates.push_back(static_cast<double>(r.output_bytes) / m.wall_seconds / 1e9);
+      }
+      add_summary(size + ", page cache, " + (name == "plain writer" ? "1 writer" : name) + ", GB/s",
+                  median_range(rates, "%.2f"));
+    }
+    const auto floor = r.runs.find("floor");
+    if (floor != r.runs.end()) {
+      std::vector<double> calls;
+      for (const RunMeasure& m : floor->second) calls.push_back(m.wall_seconds / r.write_calls * 1e9);
+      add_summary(size + ", one write call as the floor makes them, ns", median_range(calls, "%.0f"));
+    }
+    std::string rss;
+    for (const std::string& name : r.order) {
+      const auto found = r.runs.find(name);
+      if (found == r.runs.end() || name.find(" writers") != std::string::npos) continue;
+      char text[96];
+      std::snprintf(text, sizeof text, "%s%s %.2f", rss.empty() ? "" : ", ", name.c_str(),
+                    mib(medians(found->second).peak_rss_kib));
+      rss += text;
+    }
+    add_summary(size + ", peak RSS MiB of the largest process", rss);
+  }
+}
+
 }  // namespace
 
 void run_one_file_bench(const Options& options) {
@@ -329,7 +389,10 @@ void run_one_file_bench(const Options& options) {
     if (options.sizes[i] == kNationalSize) continue;  // after the tables of the others
     results.push_back(bench_size(options, options.sizes[i], pairs_for(options, i)));
   }
-  if (!results.empty()) print_tables(results);
+  if (!results.empty()) {
+    print_tables(results);
+    add_summary_lines(results);
+  }
   std::fflush(stdout);
   for (std::size_t i = 0; i < options.sizes.size(); ++i) {
     if (options.sizes[i] == kNationalSize) run_national_bench(options, pairs_for(options, i));

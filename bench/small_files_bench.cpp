@@ -183,6 +183,39 @@ void run_small_files_bench(const Options& options) {
       "files\n",
       records * count, one.median, one.low, one.high, jobs.front(),
       (first - one.median) / count * 1e3, count, count);
+  const std::string files_text = std::to_string(count) + " files";
+  for (const int j : jobs) {
+    std::vector<double> walls, ratios;
+    for (std::size_t i = 0; i < converted[j].size(); ++i) {
+      walls.push_back(converted[j][i].wall_seconds);
+      ratios.push_back(converted[j][i].wall_seconds / written[j][i].wall_seconds);
+    }
+    const std::string at = files_text + " at --jobs " + std::to_string(j);
+    add_summary(at + ", wall s", median_range(walls));
+    add_summary(at + " / plain writer of their files at " + std::to_string(j),
+                median_range(ratios, "%.2f"));
+    if (j == jobs.back()) {
+      char text[64];
+      std::snprintf(text, sizeof text, "%.0f", count / median(walls));
+      add_summary(at + ", files/s", text);
+    }
+  }
+  {
+    // Per round: its batch at the first --jobs value against its one file of all records.
+    std::vector<double> overhead;
+    for (std::size_t i = 0; i < one_file.size(); ++i) {
+      overhead.push_back((converted[jobs.front()][i].wall_seconds - one_file[i].wall_seconds) /
+                         count * 1e3);
+    }
+    add_summary(files_text + ", each file's cost besides its records at --jobs " +
+                    std::to_string(jobs.front()) + ", ms",
+                median_range(overhead, "%.2f"));
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2f", mib(medians(converted[jobs.back()]).peak_rss_kib));
+    add_summary(files_text + " at --jobs " + std::to_string(jobs.back()) +
+                    ", peak RSS MiB of the largest process",
+                text);
+  }
   std::fflush(stdout);
 }
 
