@@ -169,7 +169,7 @@ void run_batch_bench(const Options& options) {
       print_run("memory copy, " + std::to_string(j), round, r.copy.back());
     }
   }
-  fs::remove_all(reference);
+  fs::remove_all(folder);  // the inputs, their write plans and the reference outputs
 
   const double one_buffered = wall(results[jobs.front()].buffered);
   const double one_unbuffered =
@@ -179,19 +179,19 @@ void run_batch_bench(const Options& options) {
   std::printf("\nbatch: %d files, %.0f MB of output in all; medians; speedup against jobs %d\n\n",
               files, output_bytes / 1e6, jobs.front());
   std::printf(
-      "| jobs | unbuffered wall s | speedup | goal | others' CPUs | buffered wall s | speedup | "
+      "| jobs | unbuffered wall s | speedup | 0.75 x min(jobs, CPUs, files) | others' CPUs | buffered wall s | speedup | "
       "user s | sys s | others' CPUs | output GB/s | peak RSS MiB | replay wall s | replay GB/s "
       "| memory copy GB/s |\n");
   std::printf("|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
   for (const int j : jobs) {
     const JobsResult& r = results[j];
     const RunMeasure b = medians(r.buffered);
-    const double goal = 0.75 * std::min({j, options.cpus, files});
+    const double three_quarters = 0.75 * std::min({j, options.cpus, files});
     if (r.unbuffered.empty()) {
-      std::printf("| %d | - | - | %.2f | - |", j, goal);
+      std::printf("| %d | - | - | %.2f | - |", j, three_quarters);
     } else {
       const double u = wall(r.unbuffered);
-      std::printf("| %d | %.2f | %.2f | %.2f | %.1f |", j, u, one_unbuffered / u, goal,
+      std::printf("| %d | %.2f | %.2f | %.2f | %.1f |", j, u, one_unbuffered / u, three_quarters,
                   median(r.unbuffered_others));
     }
     const double replay_wall = wall(r.replay);

@@ -222,9 +222,7 @@ SizeResult bench_size(const Options& options, int meshes, int pairs) {
       result.runs[c.name].push_back(m);
     }
   }
-  fs::remove(plan_file);
-  fs::remove_all(csv);
-  fs::remove_all(reference);
+  fs::remove_all(folder);  // the input, the plan, the CSV and the reference outputs
   return result;
 }
 
