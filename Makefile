@@ -9,9 +9,10 @@
 #   make sanitize   every test on a build with the address and undefined-behaviour sanitizers
 #   make windows    the native Windows program, cross-compiled; make test-windows its suite
 #   make fuzz       the fuzz targets, FUZZ_SECONDS each
-#   make bench      build Release in $(BENCH_BUILD), run the benchmarks: one file, the batch,
-#                   the micro benchmarks (BENCH_ARGS="--parts one-file --sizes 1 --pairs 7"
-#                   to change what runs; bench/README.md lists the options)
+#   make bench      build Release in $(BENCH_BUILD), run the benchmarks: one file (1 and 10
+#                   meshes, the national size), the batch, the small files, the micro
+#                   benchmarks, then a summary table (BENCH_ARGS="--sizes 1 --pairs 3" for
+#                   the one-file part alone; bench/README.md lists the options)
 
 BUILD ?= build
 BENCH_BUILD ?= build-release
