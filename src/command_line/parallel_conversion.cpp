@@ -93,6 +93,9 @@ struct RangeResult {
   std::uint64_t records = 0;       // converted
   std::uint64_t cells = 0;
   std::uint64_t records_read = 0;  // by its reading check
+  // Its run gave more bytes than its place holds, of records rewritten after the sizing
+  // pass: what lies beyond its place was left out, so none of its bytes are kept.
+  bool overran = false;
 };
 
 class Conversion {
@@ -189,6 +192,7 @@ class Conversion {
       // the 0x1A): bytes beyond, of a run that writes more, go as writes at offsets.
       for (std::size_t range = 0; range + 1 < ranges; ++range) {
         places_[range][output].mapped_end = places_[range + 1][output].start;
+        places_[range][output].next_place = places_[range + 1][output].start;
       }
       places_[ranges - 1][output].mapped_end = length;
       if (!given_.creating.allocate(file.file, length).ok) return false;
@@ -241,6 +245,9 @@ class Conversion {
     result.records = progress.records;
     result.cells = progress.cells;
     result.records_read = check.records();
+    for (std::size_t output = 0; output < kOutputCount; ++output) {
+      result.overran |= !range.to_the_end && result.written[output] > range.bytes[output];
+    }
     result.as_planned = noted.kind == NotedEnding::Kind::completed && !result.change &&
                         (range.to_the_end || result.written == range.bytes);
     if (!result.as_planned) end_at(index);
@@ -261,8 +268,10 @@ class Conversion {
     ParallelEnding ending;
     while (last < ranges) {
       const RangeResult& result = results_[last];
-      ending.records += result.records;
-      ending.cells += result.cells;
+      if (!result.overran) {
+        ending.records += result.records;
+        ending.cells += result.cells;
+      }
       if (!result.as_planned) break;
       ++last;
     }
@@ -272,7 +281,8 @@ class Conversion {
       ending_of(results_[last], last, ending);
     }
     for (std::size_t output = 0; output < kOutputCount; ++output) {
-      held.end_at(output, places_[last][output].start + results_[last].written[output]);
+      const std::uint64_t kept = results_[last].overran ? 0 : results_[last].written[output];
+      held.end_at(output, places_[last][output].start + kept);
     }
     ending.bytes_written = held.bytes();
     return ending;
@@ -281,7 +291,13 @@ class Conversion {
   // The file's ending where range `index` did not end as planned.
   void ending_of(const RangeResult& result, std::size_t index, ParallelEnding& ending) const {
     ending.step = result.step;
-    if (result.change) {
+    if (result.overran) {
+      ending.kind = ParallelEnding::Kind::changed;
+      ending.step = index == 0 ? kBeforeTheFirstRecord : kBetweenRecords;
+      ReadingChange change;
+      change.kind = ReadingChange::Kind::records_rewritten;
+      ending.change = change;
+    } else if (result.change) {
       ending.kind = ParallelEnding::Kind::changed;
       ending.change = result.change;
     } else if (result.kind == NotedEnding::Kind::run_error) {

@@ -55,6 +55,13 @@ void RangeOutputs::unmap(Output& output) {
 
 host::HostResult<std::size_t> RangeOutputs::put(Output& output, std::uint64_t offset,
                                                 std::string_view bytes) {
+  const std::uint64_t next_place = output.place.next_place;
+  if (offset + bytes.size() > next_place) {
+    const std::size_t own = offset >= next_place ? 0 : static_cast<std::size_t>(next_place - offset);
+    host::HostResult<std::size_t> taken = put(output, offset, bytes.substr(0, own));
+    if (taken.ok) taken.value = bytes.size();  // the rest is taken as written, and left out
+    return taken;
+  }
   std::size_t done = 0;
   while (!output.mapping_refused && done < bytes.size()) {
     const std::uint64_t at = offset + done;

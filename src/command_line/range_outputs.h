@@ -32,6 +32,10 @@ struct RangePlace {
   std::uint64_t header_bytes = 0;  // what its run writes first: the prologue has written it
   std::uint64_t start = 0;         // where the range's own bytes begin in the file
   std::uint64_t mapped_end = 0;    // parts are mapped only up to here: the range's planned end
+  // Where the next range's place begins: bytes of this range's run beyond it (records that
+  // give more bytes than they were sized for) are counted but never put, so that they
+  // cannot overwrite what the next range writes. None for the last range.
+  std::uint64_t next_place = UINT64_MAX;
 };
 
 class RangeOutputs final : public host::ForwardingFiles {

@@ -609,6 +609,32 @@ TEST(OnThreads, AFileChangedBehindTheSizingPass) {
   }
 }
 
+// Records rewritten to more bytes inside one range: that range writes nothing into the
+// places of the ranges behind it, whose bytes stay theirs, and the outputs end before it.
+TEST(OnThreads, ARangeWhoseRecordsWriteMoreThanSizedLeavesTheNextRangesBytesAlone) {
+  const std::string input = plain();
+  std::vector<std::string> other = records(700);
+  for (std::size_t i = 100; i < 140; ++i) other[i].replace(19, 7, "9999999");
+  const std::string rewritten = with_header(other, "header line");
+  for (int round = 0; round < 20; ++round) {
+    Arrangement values;
+    values.at_the_first_creation = [&](MemoryFiles& files) { files.stored["mesh.txt"] = rewritten; };
+    const Converted failed = convert(input, values, on_threads(4));
+    ASSERT_EQ(failed.outcome.result, FileResult::failed);
+    EXPECT_EQ(failed.outcome.failure_line,
+              "mesh.txt: not converted: it changed while it was read (its records were "
+              "rewritten while it was converted); its outputs end there, each with its "
+              "end-of-file byte");
+    const Converted of_rewritten = convert(rewritten, {}, {});
+    for (const std::string& name : kOutputs) {
+      const std::string& bytes = failed.files.at(name);
+      ASSERT_TRUE(bytes.ends_with("\x1a")) << name;
+      ASSERT_TRUE(of_rewritten.files.at(name).starts_with(bytes.substr(0, bytes.size() - 1)))
+          << name << " in round " << round;
+    }
+  }
+}
+
 // Many files at once share the jobs; one file alone has them all.
 TEST(FileThreads, AreTheJobsSharedByTheFilesConvertedAtOnce) {
   EXPECT_EQ(threads_per_file(15, 1), 15u);
