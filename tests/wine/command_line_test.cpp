@@ -192,6 +192,19 @@ TEST(CommandLine, HelpVersionAndUsageErrorsAreThePosixBuilds) {
   EXPECT_EQ(help.output.find("worker"), std::string::npos) << "the worker's mark is never shown";
 }
 
+TEST(CommandLine, WithoutArgumentsItStartsTheWindowProgramAndReturns) {
+  ZUBRIK_NEED_WINE_DESKTOP();
+  ProgramSession session;
+  session.start_file(WineDesktop::windows_build() / "zubrik01.com", "Zubrik01");
+  EXPECT_EQ(session.wait_for_exit(), 0);
+  session.wait_for_row("ファイル名：(例 L03_62M_47)  ?");
+  session.keys({"alt+F4"});
+  const auto give_up = std::chrono::steady_clock::now() + ProgramSession::kDeadline;
+  while (session.window_shown() && std::chrono::steady_clock::now() < give_up)
+    std::this_thread::sleep_for(100ms);
+  EXPECT_FALSE(session.window_shown());
+}
+
 TEST(CommandLine, ABatchOfThreeItemCountsComesOutAsFromThePosixBuildAtOneAndFourJobs) {
   ZUBRIK_NEED_WINE_DESKTOP();
   const fs::path reference = fresh_folder("reference");

@@ -92,7 +92,10 @@ int wmain() {
   win32::Win32CommandLine command_line;
   win32::Win32ErrorOutput error_output;
 
-  if (typed.front() == win32::kWorkerMark) {
+  // A worker's standard input and output are the batch's pipes; typed by hand, the mark
+  // is an unknown option like any other.
+  if (typed.front() == win32::kWorkerMark && GetFileType(GetStdHandle(STD_INPUT_HANDLE)) == FILE_TYPE_PIPE &&
+      GetFileType(GetStdHandle(STD_OUTPUT_HANDLE)) == FILE_TYPE_PIPE) {
     const DWORD batch = typed.size() > 1 ? static_cast<DWORD>(std::wcstoul(typed[1].c_str(), nullptr, 10)) : 0;
     win32::Win32JobWorker worker(batch);
     const std::optional<std::vector<std::string>> arguments = worker.batch_arguments();
