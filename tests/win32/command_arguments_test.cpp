@@ -12,6 +12,7 @@
 #include <string>
 
 #include "host/win32/command_arguments.h"
+#include "host/win32/long_paths.h"
 #include "host/win32/win32_command_line.h"
 #include "host/win32/win32_jobs.h"
 
@@ -81,6 +82,17 @@ TEST_F(CommandArgumentsInFolder, AFilesWildcardIsExpandedInItsOwnFolder) {
     EXPECT_EQ(command_line_arguments(given.typed), given.given)
         << std::filesystem::path(given.typed.back()).string();
   }
+}
+
+TEST(LongPaths, ANameTooLongForThePlainFormGetsTheLongForm) {
+  const std::wstring long_part(300, L'd');
+  const std::optional<std::wstring> long_name = file_system_path(L"C:\\data\\" + long_part + L"\\a.txt");
+  ASSERT_TRUE(long_name);
+  EXPECT_EQ(*long_name, L"\\\\?\\C:\\data\\" + long_part + L"\\a.txt");
+  EXPECT_EQ(file_system_path(L"\\\\server\\share\\" + long_part),
+            L"\\\\?\\UNC\\server\\share\\" + long_part);
+  EXPECT_EQ(file_system_path(L"C:/data/a.txt"), L"C:\\data\\a.txt");
+  EXPECT_EQ(file_system_path(L"\\\\?\\C:\\x\\" + long_part), L"\\\\?\\C:\\x\\" + long_part);
 }
 
 TEST(Utf8Characters, DivideATextAsTheLocalesCharacterSetDoes) {

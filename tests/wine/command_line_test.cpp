@@ -188,6 +188,10 @@ TEST(CommandLine, HelpVersionAndUsageErrorsAreThePosixBuilds) {
     EXPECT_EQ(windows.errors, posix.errors) << shown;
   }
   EXPECT_EQ(run_console(folder, {"--version"}).output, "zubrik01 " ZUBRIK_VERSION "\n");
+  // Names are compared as the file system compares them: in any letter case.
+  const ConsoleRun twice = run_console(folder, {"a.txt", "A.TXT"});
+  EXPECT_EQ(twice.status, 2);
+  EXPECT_EQ(twice.errors.substr(0, twice.errors.find('\n')), "zubrik01: the file 'A.TXT' is named twice");
   const ConsoleRun help = run_console(folder, {"--help"});
   EXPECT_EQ(help.output.find("worker"), std::string::npos) << "the worker's mark is never shown";
 }
@@ -275,6 +279,55 @@ TEST(CommandLine, FailuresGiveThePosixBuildsLinesAndStatusOne) {
       EXPECT_FALSE(fs::exists(folders[0] / (base + ending))) << base + ending << " converted";
   }
   expect_same_outputs(folders[0], folders[1], "good");
+}
+
+TEST(CommandLine, ReplacePutsNewOutputsInPlaceAndRefusesAFolderAtAnOutputsName) {
+  ZUBRIK_NEED_WINE_DESKTOP();
+  const fs::path sample = fs::path(ZUBRIK_SAMPLES) / "L03_62M_47.txt";
+  const fs::path reference = fresh_folder("replace-reference");
+  fs::copy_file(sample, reference / "a.txt");
+  ASSERT_EQ(run_posix(reference, {"a.txt"}).status, 0);
+
+  const fs::path folder = fresh_folder("replace");
+  for (const std::string file : {"a.txt", "b.txt"}) fs::copy_file(sample, folder / file);
+  for (const std::string& ending : kOutputEndings) std::ofstream(folder / ("a" + ending)) << "earlier";
+  fs::create_directories(folder / "b.mid");
+  const ConsoleRun run = run_console(folder, {"--replace", "a.txt", "b.txt"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.errors.substr(0, run.errors.find('\n') + 1),
+            "b.txt: not converted: b.mid is a folder; --replace removes only regular files, so "
+            "nothing was touched\n");
+  expect_same_outputs(folder, reference, "a");
+  EXPECT_TRUE(fs::is_directory(folder / "b.mid"));
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+    EXPECT_EQ(entry.path().filename().string().find(".zubrik-"), std::string::npos)
+        << entry.path() << " left behind";
+}
+
+TEST(CommandLine, TheProgressLineIsDrawnOnAConsoleOnly) {
+  ZUBRIK_NEED_WINE_DESKTOP();
+  const fs::path folder = fresh_folder("progress");
+  generate(folder / "m.txt", 15, true);
+  // Under script(1) the program's standard error is a terminal, which wine makes its
+  // console; the progress line is redrawn there with a carriage return.
+  const fs::path typescript = folder.string() + ".typescript";
+  std::string command = "'" + WineDesktop::wine() + "' '" +
+                        (WineDesktop::windows_build() / "zubrik01.com").string() +
+                        "' --unbuffered m.txt";
+  const CommandResult shown = run_command(
+      {"sh", "-c", "cd '" + folder.string() + "' && script -qec \"" + command + "\" '" +
+                       typescript.string() + "' >/dev/null"},
+      180s);
+  EXPECT_EQ(shown.exit_code, 0);
+  const std::string drawn = file_bytes(typescript);
+  EXPECT_NE(drawn.find("zubrik01: 0/1 files, "), std::string::npos) << drawn.substr(0, 400);
+  EXPECT_NE(drawn.find("\rzubrik01: "), std::string::npos) << "redrawn in place";
+  EXPECT_NE(drawn.find("zubrik01: 1 file converted, 0 failed;"), std::string::npos);
+  for (const std::string& ending : kOutputEndings) fs::remove(folder / ("m" + ending));
+  const ConsoleRun redirected = run_console(folder, {"--unbuffered", "m.txt"});
+  EXPECT_EQ(redirected.status, 0);
+  EXPECT_EQ(redirected.errors.find("files, "), std::string::npos) << redirected.errors;
+  EXPECT_EQ(redirected.errors.rfind("zubrik01: 1 file converted, 0 failed;", 0), 0u) << redirected.errors;
 }
 
 TEST(CommandLine, AFaultInOneFilesWorkerFailsThatFileAlone) {
