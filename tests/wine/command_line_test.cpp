@@ -313,21 +313,26 @@ TEST(CommandLine, TheProgressLineIsDrawnOnAConsoleOnly) {
   const fs::path typescript = folder.string() + ".typescript";
   std::string command = "'" + WineDesktop::wine() + "' '" +
                         (WineDesktop::windows_build() / "zubrik01.com").string() +
-                        "' --unbuffered m.txt";
+                        "' --unbuffered m.txt 無い.txt";
   const CommandResult shown = run_command(
       {"sh", "-c", "cd '" + folder.string() + "' && script -qec \"" + command + "\" '" +
                        typescript.string() + "' >/dev/null"},
       180s);
-  EXPECT_EQ(shown.exit_code, 0);
+  EXPECT_EQ(shown.exit_code, 1);  // the program's, through script -e
   const std::string drawn = file_bytes(typescript);
-  EXPECT_NE(drawn.find("zubrik01: 0/1 files, "), std::string::npos) << drawn.substr(0, 400);
+  EXPECT_NE(drawn.find("/2 files, "), std::string::npos) << drawn.substr(0, 400);
   EXPECT_NE(drawn.find("\rzubrik01: "), std::string::npos) << "redrawn in place";
-  EXPECT_NE(drawn.find("zubrik01: 1 file converted, 0 failed;"), std::string::npos);
+  // Through the wide console API every character shows, whatever the code page.
+  EXPECT_NE(drawn.find("無い.txt: error 63 at step 15: "), std::string::npos);
+  EXPECT_NE(drawn.find("zubrik01: 1 file converted, 1 failed;"), std::string::npos);
   for (const std::string& ending : kOutputEndings) fs::remove(folder / ("m" + ending));
-  const ConsoleRun redirected = run_console(folder, {"--unbuffered", "m.txt"});
-  EXPECT_EQ(redirected.status, 0);
+  // Redirected, in the console's output code page (437 here, which has no 無 or い).
+  const ConsoleRun redirected = run_console(folder, {"--unbuffered", "m.txt", "無い.txt"});
+  EXPECT_EQ(redirected.status, 1);
   EXPECT_EQ(redirected.errors.find("files, "), std::string::npos) << redirected.errors;
-  EXPECT_EQ(redirected.errors.rfind("zubrik01: 1 file converted, 0 failed;", 0), 0u) << redirected.errors;
+  EXPECT_EQ(redirected.errors.rfind("??.txt: error 63 at step 15: file not found\n"
+                                    "zubrik01: 1 file converted, 1 failed;", 0), 0u)
+      << redirected.errors;
 }
 
 TEST(CommandLine, AFaultInOneFilesWorkerFailsThatFileAlone) {
