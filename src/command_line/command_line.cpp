@@ -24,11 +24,11 @@ std::string_view program_name(std::string_view program) {
 
 // One file of the batch by the one conversion, with the options given.
 ConvertOneFile file_conversion(const Options& options, CommandLineHost& host) {
-  return [&options, &host](std::size_t index, ProgressSink& progress,
-                           const std::atomic<bool>& stop) {
-    return convert_file(options.files[index], options, host.host, host.command_line, progress,
-                        stop);
-  };
+  return
+      [&options, &host](std::size_t index, ProgressSink& progress, const std::atomic<bool>& stop) {
+        return convert_file(options.files[index], options, host.host, host.command_line, progress,
+                            stop);
+      };
 }
 
 }  // namespace

@@ -86,10 +86,11 @@ class HostJobs {
   // release_interruptions()) that waits for tasks and runs `work` for each, in the order
   // handed. A host that forks runs `work` itself in the new process; a host without fork
   // starts the program again, marked as a worker, and the program builds the same work
-  // from the batch's arguments and hands it to serve_tasks there. It ends when its tasks are ended (end_tasks) and it has done the last one,
-  // when it is told to stop or its batch has gone (taking no further task), or when the
-  // work ends the process. Refused when the system cannot make another process now (too
-  // many processes or open files): one may be made again once a running worker ends.
+  // from the batch's arguments and hands it to serve_tasks there. A worker ends when its
+  // tasks are ended (end_tasks) and it has done the last one, when it is told to stop or
+  // its batch has gone (taking no further task), or when the work ends the process.
+  // Refused when the system cannot make another process now (too many processes or open
+  // files): one may be made again once a running worker ends.
   virtual HostResult<JobId> start_job(const JobWork& work) = 0;
 
   // Hands a running worker its next task (at most kLongestTask bytes), to be run once it

@@ -74,8 +74,8 @@ TEST(BatchWorker, AWorkerStartedAfreshConvertsTheFileEachTaskNamesAndTellsTheBat
   for (const std::size_t index : {2u, 0u, 1u}) {
     SentToBatch pipe;
     worker.work(encode_file_task(index), pipe, stop);
-    EXPECT_EQ(pipe.sent, encode_file_taken(index) + encode_records_done(7) +
-                             encode_outcome(outcome_of(index)))
+    EXPECT_EQ(pipe.sent,
+              encode_file_taken(index) + encode_records_done(7) + encode_outcome(outcome_of(index)))
         << index;
   }
   EXPECT_EQ(converted, (std::vector<std::size_t>{2, 0, 1}));

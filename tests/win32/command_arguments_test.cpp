@@ -25,14 +25,22 @@ TEST(CommandArguments, PatternsMatchInAnyLetterCase) {
     std::wstring name;
     bool matches;
   } cases[] = {
-      {L"*.txt", L"a.txt", true},          {L"*.txt", L"A.TXT", true},
-      {L"*.TXT", L"mesh.Txt", true},       {L"*.txt", L"a.txt1", false},
-      {L"*.txt", L"a.txt.bak", false},     {L"*.txt", L".txt", true},
-      {L"m?.txt", L"m1.txt", true},        {L"m?.txt", L"m10.txt", false},
-      {L"*", L"anything", true},           {L"a*b*c", L"aXXbYYc", true},
-      {L"a*b*c", L"aXXbYY", false},        {L"L03_*_47.txt", L"L03_62M_47.txt", true},
-      {L"*日本*.txt", L"データ日本語.txt", true}, {L"???", L"ab", false},
-      {L"", L"", true},                    {L"", L"a", false},
+      {L"*.txt", L"a.txt", true},
+      {L"*.txt", L"A.TXT", true},
+      {L"*.TXT", L"mesh.Txt", true},
+      {L"*.txt", L"a.txt1", false},
+      {L"*.txt", L"a.txt.bak", false},
+      {L"*.txt", L".txt", true},
+      {L"m?.txt", L"m1.txt", true},
+      {L"m?.txt", L"m10.txt", false},
+      {L"*", L"anything", true},
+      {L"a*b*c", L"aXXbYYc", true},
+      {L"a*b*c", L"aXXbYY", false},
+      {L"L03_*_47.txt", L"L03_62M_47.txt", true},
+      {L"*日本*.txt", L"データ日本語.txt", true},
+      {L"???", L"ab", false},
+      {L"", L"", true},
+      {L"", L"a", false},
   };
   for (const auto& given : cases) {
     EXPECT_EQ(matches_pattern(given.pattern, given.name), given.matches)
@@ -46,7 +54,8 @@ class CommandArgumentsInFolder : public ::testing::Test {
   void SetUp() override {
     wchar_t temp[MAX_PATH];
     GetTempPathW(MAX_PATH, temp);
-    folder_ = std::filesystem::path(temp) / ("zubrik-arguments-" + std::to_string(GetCurrentProcessId()));
+    folder_ =
+        std::filesystem::path(temp) / ("zubrik-arguments-" + std::to_string(GetCurrentProcessId()));
     std::filesystem::remove_all(folder_);
     std::filesystem::create_directories(folder_ / L"data" / L"sub.txt");
     for (const wchar_t* name : {L"b.txt", L"A.TXT", L"c.txt1", L"日本語.txt", L"notes.csv"})
@@ -86,7 +95,8 @@ TEST_F(CommandArgumentsInFolder, AFilesWildcardIsExpandedInItsOwnFolder) {
 
 TEST(LongPaths, ANameTooLongForThePlainFormGetsTheLongForm) {
   const std::wstring long_part(300, L'd');
-  const std::optional<std::wstring> long_name = file_system_path(L"C:\\data\\" + long_part + L"\\a.txt");
+  const std::optional<std::wstring> long_name =
+      file_system_path(L"C:\\data\\" + long_part + L"\\a.txt");
   ASSERT_TRUE(long_name);
   EXPECT_EQ(*long_name, L"\\\\?\\C:\\data\\" + long_part + L"\\a.txt");
   EXPECT_EQ(file_system_path(L"\\\\server\\share\\" + long_part),
@@ -104,7 +114,9 @@ TEST(Utf8Characters, DivideATextAsTheLocalesCharacterSetDoes) {
       {"é", {{2, U'é'}}},
       {"日本", {{3, U'日'}, {3, U'本'}}},
       {"\xF0\x9F\x98\x80", {{4, U'\U0001F600'}}},
-      {"\xFF" "a", {{1, std::nullopt}, {1, U'a'}}},
+      {"\xFF"
+       "a",
+       {{1, std::nullopt}, {1, U'a'}}},
       {"\xE6\x97", {{1, std::nullopt}, {1, std::nullopt}}},
       {"\xC0\x80", {{1, std::nullopt}, {1, std::nullopt}}},
       {"\xED\xA0\x80", {{1, std::nullopt}, {1, std::nullopt}, {1, std::nullopt}}},
@@ -125,10 +137,8 @@ TEST(Win32CommandLine, ANameConvertsOnlyWhereItsCp932FormIsItself) {
     std::string argument;
     std::optional<std::string> program_text;
   } cases[] = {
-      {"a.txt", "a.txt"},
-      {"日本語.txt", "\x93\xFA\x96\x7B\x8C\xEA.txt"},
-      {"ソ.txt", "\x83\x5C.txt"},
-      {"café.txt", std::nullopt},
+      {"a.txt", "a.txt"},          {"日本語.txt", "\x93\xFA\x96\x7B\x8C\xEA.txt"},
+      {"ソ.txt", "\x83\x5C.txt"},  {"café.txt", std::nullopt},
       {"a\xFF.txt", std::nullopt},
   };
   for (const auto& given : cases)
@@ -140,7 +150,8 @@ TEST(Win32CommandLine, ANameConvertsOnlyWhereItsCp932FormIsItself) {
 TEST(Win32CommandLine, TemporaryNamesStayInTheOutputsFolder) {
   Win32CommandLine command_line;
   // "ソ" ends in the byte 0x5C, which is no separator there.
-  const std::string telling = command_line.temporary_name("data\\\x83\x5C.mif", TemporaryNameForm::telling);
+  const std::string telling =
+      command_line.temporary_name("data\\\x83\x5C.mif", TemporaryNameForm::telling);
   EXPECT_EQ(telling.substr(0, 20), "data\\.\x83\x5C.mif.zubrik-");
   EXPECT_EQ(telling.size(), 20u + 6);
   const std::string brief = command_line.temporary_name("a/b/x.mif", TemporaryNameForm::brief);

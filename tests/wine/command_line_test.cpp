@@ -45,7 +45,8 @@ class ConsoleStart {
       dup2(output, STDOUT_FILENO);
       dup2(errors, STDERR_FILENO);
       std::vector<char*> argv;
-      for (const std::string& argument : command) argv.push_back(const_cast<char*>(argument.c_str()));
+      for (const std::string& argument : command)
+        argv.push_back(const_cast<char*>(argument.c_str()));
       argv.push_back(nullptr);
       execvp(argv[0], argv.data());
       _exit(127);
@@ -88,7 +89,8 @@ class ConsoleStart {
   pid_t pid_ = -1;
 };
 
-std::vector<std::string> wine_command(std::string_view program, const std::vector<std::string>& arguments) {
+std::vector<std::string> wine_command(std::string_view program,
+                                      const std::vector<std::string>& arguments) {
   std::vector<std::string> command{WineDesktop::wine(),
                                    (WineDesktop::windows_build() / std::string(program)).string()};
   command.insert(command.end(), arguments.begin(), arguments.end());
@@ -120,13 +122,19 @@ fs::path fresh_folder(std::string_view name) {
 // without (the count then found from the records).
 void generate(const fs::path& file, int items, bool header) {
   const fs::path made = file.string() + ".whole";
-  ASSERT_EQ(run_command({ZUBRIK_MESH_FILE_GENERATOR, "--items", std::to_string(items), "1",
-                         made.string()}, 120s).exit_code, 0);
+  ASSERT_EQ(
+      run_command(
+          {ZUBRIK_MESH_FILE_GENERATOR, "--items", std::to_string(items), "1", made.string()}, 120s)
+          .exit_code,
+      0);
   if (header) {
     fs::rename(made, file);
     return;
   }
-  ASSERT_EQ(run_command({"sh", "-c", "tail -n +2 '" + made.string() + "' > '" + file.string() + "'"}).exit_code, 0);
+  ASSERT_EQ(
+      run_command({"sh", "-c", "tail -n +2 '" + made.string() + "' > '" + file.string() + "'"})
+          .exit_code,
+      0);
   fs::remove(made);
 }
 
@@ -151,7 +159,8 @@ std::string without_time(const std::string& errors) {
   return time == std::string::npos ? errors : errors.substr(0, time);
 }
 
-void expect_same_outputs(const fs::path& folder, const fs::path& reference, const std::string& base) {
+void expect_same_outputs(const fs::path& folder, const fs::path& reference,
+                         const std::string& base) {
   for (const std::string& ending : kOutputEndings) {
     const std::string bytes = file_bytes(folder / (base + ending));
     EXPECT_FALSE(bytes.empty()) << base + ending;
@@ -191,7 +200,8 @@ TEST(CommandLine, HelpVersionAndUsageErrorsAreThePosixBuilds) {
   // Names are compared as the file system compares them: in any letter case.
   const ConsoleRun twice = run_console(folder, {"a.txt", "A.TXT"});
   EXPECT_EQ(twice.status, 2);
-  EXPECT_EQ(twice.errors.substr(0, twice.errors.find('\n')), "zubrik01: the file 'A.TXT' is named twice");
+  EXPECT_EQ(twice.errors.substr(0, twice.errors.find('\n')),
+            "zubrik01: the file 'A.TXT' is named twice");
   const ConsoleRun help = run_console(folder, {"--help"});
   EXPECT_EQ(help.output.find("worker"), std::string::npos) << "the worker's mark is never shown";
 }
@@ -249,7 +259,7 @@ TEST(CommandLine, FailuresGiveThePosixBuildsLinesAndStatusOne) {
   const fs::path sample = fs::path(ZUBRIK_SAMPLES) / "L03_62M_47.txt";
   // A missing file, an existing output, a header saying 7 items where 15 are given, a name
   // with no CP932 form; and the sample, which converts among them.
-  const std::vector<std::string> arguments{"--items", "15",      "missing.txt", "taken.txt",
+  const std::vector<std::string> arguments{"--items",   "15",       "missing.txt", "taken.txt",
                                            "seven.txt", "café.txt", "good.txt"};
   std::vector<fs::path> folders;
   for (const std::string name : {"failures-windows", "failures-posix"}) {
@@ -290,7 +300,8 @@ TEST(CommandLine, ReplacePutsNewOutputsInPlaceAndRefusesAFolderAtAnOutputsName) 
 
   const fs::path folder = fresh_folder("replace");
   for (const std::string file : {"a.txt", "b.txt"}) fs::copy_file(sample, folder / file);
-  for (const std::string& ending : kOutputEndings) std::ofstream(folder / ("a" + ending)) << "earlier";
+  for (const std::string& ending : kOutputEndings)
+    std::ofstream(folder / ("a" + ending)) << "earlier";
   fs::create_directories(folder / "b.mid");
   const ConsoleRun run = run_console(folder, {"--replace", "a.txt", "b.txt"});
   EXPECT_EQ(run.status, 1);
@@ -314,10 +325,11 @@ TEST(CommandLine, TheProgressLineIsDrawnOnAConsoleOnly) {
   std::string command = "'" + WineDesktop::wine() + "' '" +
                         (WineDesktop::windows_build() / "zubrik01.com").string() +
                         "' --unbuffered m.txt 無い.txt";
-  const CommandResult shown = run_command(
-      {"sh", "-c", "cd '" + folder.string() + "' && script -qec \"" + command + "\" '" +
+  const CommandResult shown =
+      run_command({"sh", "-c",
+                   "cd '" + folder.string() + "' && script -qec \"" + command + "\" '" +
                        typescript.string() + "' >/dev/null"},
-      180s);
+                  180s);
   EXPECT_EQ(shown.exit_code, 1);  // the program's, through script -e
   const std::string drawn = file_bytes(typescript);
   EXPECT_NE(drawn.find("/2 files, "), std::string::npos) << drawn.substr(0, 400);
@@ -331,7 +343,9 @@ TEST(CommandLine, TheProgressLineIsDrawnOnAConsoleOnly) {
   EXPECT_EQ(redirected.status, 1);
   EXPECT_EQ(redirected.errors.find("files, "), std::string::npos) << redirected.errors;
   EXPECT_EQ(redirected.errors.rfind("??.txt: error 63 at step 15: file not found\n"
-                                    "zubrik01: 1 file converted, 1 failed;", 0), 0u)
+                                    "zubrik01: 1 file converted, 1 failed;",
+                                    0),
+            0u)
       << redirected.errors;
 }
 
@@ -345,13 +359,14 @@ TEST(CommandLine, AFaultInOneFilesWorkerFailsThatFileAlone) {
   // faults; one worker takes the files in order, so the next file needs a new worker.
   const fs::path folder = fresh_folder("fault");
   for (const std::string file : {"fault1.txt", "after.txt"}) fs::copy_file(sample, folder / file);
-  const ConsoleRun run =
-      run_console(folder, {"--jobs", "1", "--unbuffered", "fault1.txt", "after.txt"}, "Zubrik01F.com");
+  const ConsoleRun run = run_console(
+      folder, {"--jobs", "1", "--unbuffered", "fault1.txt", "after.txt"}, "Zubrik01F.com");
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.errors.substr(0, run.errors.find('\n') + 1),
             "fault1.txt: the conversion's process was ended by exception 0xC0000005 (access "
             "violation); its outputs may be incomplete\n");
-  EXPECT_NE(run.errors.find("zubrik01: 1 file converted, 1 failed;"), std::string::npos) << run.errors;
+  EXPECT_NE(run.errors.find("zubrik01: 1 file converted, 1 failed;"), std::string::npos)
+      << run.errors;
   expect_same_outputs(folder, reference, "after");
 }
 
@@ -383,7 +398,8 @@ TEST(CommandLine, CtrlCStopsTheBatchAsSigintStopsThePosixOne) {
       EXPECT_EQ(bytes.back(), '\x1A') << base + ending << " was not closed through its run end";
     }
   }
-  for (const std::string& ending : kOutputEndings) EXPECT_FALSE(fs::exists(folder / ("c" + ending)));
+  for (const std::string& ending : kOutputEndings)
+    EXPECT_FALSE(fs::exists(folder / ("c" + ending)));
 }
 
 // The processes whose command line holds the worker's mark.

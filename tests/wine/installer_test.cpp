@@ -143,14 +143,19 @@ TEST(WindowsInstaller, AnInstallationIntoAnotherFolderLeavesOneRegisteredInstall
   if (!fs::exists(installer)) GTEST_SKIP() << "no " << installer.string();
   const fs::path first = drive_c() / "ZubrikA";
   const fs::path second = drive_c() / "ZubrikB";
-  ASSERT_EQ(run_command({WineDesktop::wine(), installer.string(), "/S", "/D=C:\\ZubrikA"}, 120s).exit_code, 0);
+  ASSERT_EQ(run_command({WineDesktop::wine(), installer.string(), "/S", "/D=C:\\ZubrikA"}, 120s)
+                .exit_code,
+            0);
   ASSERT_TRUE(fs::exists(first / "zubrik01.com"));
-  ASSERT_EQ(run_command({WineDesktop::wine(), installer.string(), "/S", "/D=C:\\ZubrikB"}, 120s).exit_code, 0);
+  ASSERT_EQ(run_command({WineDesktop::wine(), installer.string(), "/S", "/D=C:\\ZubrikB"}, 120s)
+                .exit_code,
+            0);
   EXPECT_FALSE(fs::exists(first)) << "the earlier folder stays behind unregistered";
   EXPECT_TRUE(fs::exists(second / "zubrik01.com"));
   const std::optional<std::string> registered = registry_key(kUninstallKey);
   ASSERT_TRUE(registered);
-  EXPECT_NE(registered->find("InstallLocation    REG_SZ    C:\\ZubrikB\n"), std::string::npos) << *registered;
+  EXPECT_NE(registered->find("InstallLocation    REG_SZ    C:\\ZubrikB\n"), std::string::npos)
+      << *registered;
   std::string path = machine_path();
   EXPECT_EQ(path.find("C:\\ZubrikA"), std::string::npos) << path;
   EXPECT_NE(path.find(";C:\\ZubrikB\n"), std::string::npos) << path;

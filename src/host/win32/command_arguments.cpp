@@ -1,6 +1,7 @@
 #include "host/win32/command_arguments.h"
 
 #include <windows.h>
+// After windows.h, which it needs.
 #include <shellapi.h>
 
 #include <algorithm>
@@ -17,7 +18,9 @@ std::wstring upper_case(std::wstring_view text) {
   return upper;
 }
 
-bool has_wildcard(std::wstring_view text) { return text.find_first_of(L"*?") != std::wstring_view::npos; }
+bool has_wildcard(std::wstring_view text) {
+  return text.find_first_of(L"*?") != std::wstring_view::npos;
+}
 
 // The names in `folder` (as typed, with its closing separator; empty for the current
 // one) that match `pattern`, folders left out, sorted as the file system compares names.
@@ -72,7 +75,8 @@ bool matches_pattern(std::wstring_view pattern, std::wstring_view name) {
   // character more.
   std::size_t p = 0, n = 0, star = std::wstring::npos, star_name = 0;
   while (n < upper_name.size()) {
-    if (p < upper_pattern.size() && (upper_pattern[p] == L'?' || upper_pattern[p] == upper_name[n])) {
+    if (p < upper_pattern.size() &&
+        (upper_pattern[p] == L'?' || upper_pattern[p] == upper_name[n])) {
       ++p;
       ++n;
     } else if (p < upper_pattern.size() && upper_pattern[p] == L'*') {

@@ -60,8 +60,8 @@ int start_window_program() {
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION started{};
-  if (!CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                      nullptr, &startup, &started)) {
+  if (!CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                      &startup, &started)) {
     const DWORD error = GetLastError();
     win32::write_text(win32::StandardStream::error,
                       std::string(kProgramName) + ": the window program " +
@@ -94,9 +94,11 @@ int wmain() {
 
   // A worker's standard input and output are the batch's pipes; typed by hand, the mark
   // is an unknown option like any other.
-  if (typed.front() == win32::kWorkerMark && GetFileType(GetStdHandle(STD_INPUT_HANDLE)) == FILE_TYPE_PIPE &&
+  if (typed.front() == win32::kWorkerMark &&
+      GetFileType(GetStdHandle(STD_INPUT_HANDLE)) == FILE_TYPE_PIPE &&
       GetFileType(GetStdHandle(STD_OUTPUT_HANDLE)) == FILE_TYPE_PIPE) {
-    const DWORD batch = typed.size() > 1 ? static_cast<DWORD>(std::wcstoul(typed[1].c_str(), nullptr, 10)) : 0;
+    const DWORD batch =
+        typed.size() > 1 ? static_cast<DWORD>(std::wcstoul(typed[1].c_str(), nullptr, 10)) : 0;
     win32::Win32JobWorker worker(batch);
     const std::optional<std::vector<std::string>> arguments = worker.batch_arguments();
     if (!arguments) return zubrik::host::HostJobs::kNoWorkerHere;

@@ -40,7 +40,8 @@ std::optional<std::uint32_t> read_length(HANDLE pipe) {
   unsigned char bytes[4];
   if (!read_whole(pipe, reinterpret_cast<char*>(bytes), sizeof bytes)) return std::nullopt;
   return static_cast<std::uint32_t>(bytes[0]) | (static_cast<std::uint32_t>(bytes[1]) << 8) |
-         (static_cast<std::uint32_t>(bytes[2]) << 16) | (static_cast<std::uint32_t>(bytes[3]) << 24);
+         (static_cast<std::uint32_t>(bytes[2]) << 16) |
+         (static_cast<std::uint32_t>(bytes[3]) << 24);
 }
 
 std::string arguments_frame(const std::vector<std::string>& arguments) {

@@ -33,7 +33,8 @@ std::optional<std::wstring> file_system_path(std::wstring_view name) {
 }
 
 std::wstring without_long_form(std::wstring_view name) {
-  if (name.starts_with(kLongShare)) return std::wstring(kShare) + std::wstring(name.substr(kLongShare.size()));
+  if (name.starts_with(kLongShare))
+    return std::wstring(kShare) + std::wstring(name.substr(kLongShare.size()));
   if (name.starts_with(kLongForm)) return std::wstring(name.substr(kLongForm.size()));
   return std::wstring(name);
 }

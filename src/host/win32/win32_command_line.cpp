@@ -35,16 +35,17 @@ std::optional<std::wstring> path_of(std::string_view name) {
 std::optional<FileIdentity> identity_of_handle(HANDLE file) {
   BY_HANDLE_FILE_INFORMATION information{};
   if (!GetFileInformationByHandle(file, &information)) return std::nullopt;
-  return FileIdentity{information.dwVolumeSerialNumber,
-                      (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) |
-                          information.nFileIndexLow};
+  return FileIdentity{
+      information.dwVolumeSerialNumber,
+      (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow};
 }
 
 std::optional<FileIdentity> identity_of_path(const std::wstring& path, LinkFollowing links) {
   const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS |
                       (links == LinkFollowing::not_followed ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
-  const HANDLE file = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                  nullptr, OPEN_EXISTING, flags, nullptr);
+  const HANDLE file =
+      CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                  OPEN_EXISTING, flags, nullptr);
   if (file == INVALID_HANDLE_VALUE) return std::nullopt;
   const std::optional<FileIdentity> identity = identity_of_handle(file);
   CloseHandle(file);
@@ -70,7 +71,8 @@ std::size_t last_part(std::string_view name) {
   std::size_t part = 0;
   for (std::size_t i = 0; i < name.size();) {
     const std::size_t width = core::character_length(name, i);
-    if (width == 1 && (name[i] == '\\' || name[i] == '/' || (i == 1 && name[i] == ':'))) part = i + 1;
+    if (width == 1 && (name[i] == '\\' || name[i] == '/' || (i == 1 && name[i] == ':')))
+      part = i + 1;
     i += width;
   }
   return part;
@@ -99,10 +101,11 @@ std::vector<LocaleCharacter> utf8_characters(std::string_view text) {
   std::vector<LocaleCharacter> characters;
   for (std::size_t i = 0; i < text.size();) {
     const auto lead = static_cast<unsigned char>(text[i]);
-    std::size_t length = lead < 0x80 ? 1 : lead >= 0xC2 && lead < 0xE0 ? 2
-                                     : lead >= 0xE0 && lead < 0xF0    ? 3
-                                     : lead >= 0xF0 && lead < 0xF5    ? 4
-                                                                      : 0;
+    std::size_t length = lead < 0x80                   ? 1
+                         : lead >= 0xC2 && lead < 0xE0 ? 2
+                         : lead >= 0xE0 && lead < 0xF0 ? 3
+                         : lead >= 0xF0 && lead < 0xF5 ? 4
+                                                       : 0;
     std::optional<char32_t> code_point;
     if (length == 1) code_point = lead;
     if (length > 1 && i + length <= text.size()) {
@@ -114,7 +117,8 @@ std::vector<LocaleCharacter> utf8_characters(std::string_view text) {
         value = (value << 6) | (trail & 0x3F);
       }
       const char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
-      if (whole && value >= least[length] && value <= 0x10FFFF && (value < 0xD800 || value > 0xDFFF))
+      if (whole && value >= least[length] && value <= 0x10FFFF &&
+          (value < 0xD800 || value > 0xDFFF))
         code_point = value;
     }
     if (!code_point) length = 1;

@@ -98,7 +98,8 @@ int Win32JobWorker::serve_tasks(const JobWork& work) {
     std::string task;
     {
       std::unique_lock lock(queue.mutex);
-      queue.changed.wait(lock, [] { return queue.stop.load() || queue.ended || !queue.tasks.empty(); });
+      queue.changed.wait(lock,
+                         [] { return queue.stop.load() || queue.ended || !queue.tasks.empty(); });
       if (queue.stop.load() || queue.tasks.empty()) return 0;
       task = std::move(queue.tasks.front());
       queue.tasks.pop_front();

@@ -30,7 +30,9 @@ class Win32JobWorker final : public HostJobs {
   // A worker starts no workers of its own and has no batch to wait for.
   unsigned processor_count() override { return 1; }
   std::uint64_t steady_nanoseconds() override { return 0; }
-  HostResult<std::uint64_t> input_length(std::string_view) override { return refusal<std::uint64_t>(); }
+  HostResult<std::uint64_t> input_length(std::string_view) override {
+    return refusal<std::uint64_t>();
+  }
   HostResult<std::string> input_start(std::string_view, std::size_t) override {
     return refusal<std::string>();
   }

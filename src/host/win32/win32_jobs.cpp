@@ -220,9 +220,9 @@ HostResult<JobId> Win32Jobs::start_job(const JobWork& /*work*/) {
   startup.hStdOutput = report_write;
   startup.hStdError = nullptr;
   PROCESS_INFORMATION started{};
-  const BOOL made = CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, TRUE,
-                                   CREATE_NO_WINDOW | CREATE_SUSPENDED, nullptr, nullptr, &startup,
-                                   &started);
+  const BOOL made =
+      CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, TRUE,
+                     CREATE_NO_WINDOW | CREATE_SUSPENDED, nullptr, nullptr, &startup, &started);
   const DWORD error = GetLastError();
   CloseHandle(task_read);
   CloseHandle(report_write);
@@ -278,8 +278,8 @@ bool Win32Jobs::hand_task(JobId id, std::string_view task) {
   if (id >= jobs_.size() || task.size() > kLongestTask) return false;
   Job& job = *jobs_[id];
   if (job.tasks == nullptr || !job.takes_tasks) return false;
-  if (!write_whole(job.tasks, length_frame(static_cast<std::uint32_t>(task.size())) +
-                                  std::string(task))) {
+  if (!write_whole(job.tasks,
+                   length_frame(static_cast<std::uint32_t>(task.size())) + std::string(task))) {
     job.takes_tasks = false;
     return false;
   }
@@ -308,16 +308,20 @@ std::vector<JobEvent> Win32Jobs::wait_for_jobs(int timeout_ms) {
   std::vector<JobEvent> taken;
   {
     std::unique_lock lock(mutex_);
-    if (events_.empty() && !(catching_ && interruption() != Interruption::none &&
-                             running_jobs() == 0)) {
-      const unsigned seen = interruptions.count.load();
-      const auto came = [&] { return !events_.empty() || interruptions.count.load() != seen; };
+    if (events_.empty() &&
+        !(catching_ && interruption() != Interruption::none && running_jobs() == 0)) {
+      // An interruption since the last wait ended ends this one at once, even one that
+      // came before it began.
+      const auto came = [&] {
+        return !events_.empty() || interruptions.count.load() != interruptions_seen_;
+      };
       if (timeout_ms < 0) {
         changed_.wait(lock, came);
       } else {
         changed_.wait_for(lock, std::chrono::milliseconds(timeout_ms), came);
       }
     }
+    interruptions_seen_ = interruptions.count.load();
     taken.assign(std::make_move_iterator(events_.begin()), std::make_move_iterator(events_.end()));
     events_.clear();
   }

@@ -63,6 +63,7 @@ class Win32Jobs final : public HostJobs {
   std::mutex mutex_;  // over events_
   std::condition_variable changed_;
   std::deque<JobEvent> events_;
+  unsigned interruptions_seen_ = 0;  // the interruptions when the last wait ended
   bool catching_ = false;
 };
 
