@@ -289,6 +289,15 @@ TEST(CommandLine, FailuresGiveThePosixBuildsLinesAndStatusOne) {
       EXPECT_FALSE(fs::exists(folders[0] / (base + ending))) << base + ending << " converted";
   }
   expect_same_outputs(folders[0], folders[1], "good");
+
+  // Windows' own refusals: a device's name, as in the window, and a wildcard that finds
+  // nothing, kept as typed.
+  const ConsoleRun refused = run_console(folders[0], {"NUL.txt", "con.TXT", "nothing*.txt"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.errors.substr(0, refused.errors.find("zubrik01: ")),
+            "NUL.txt: error 55 at step 15: bad file name\n"
+            "con.TXT: error 55 at step 15: bad file name\n"
+            "'nothing*.txt': error 55 at step 15: bad file name\n");
 }
 
 TEST(CommandLine, ReplacePutsNewOutputsInPlaceAndRefusesAFolderAtAnOutputsName) {
