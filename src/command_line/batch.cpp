@@ -51,6 +51,20 @@ struct Worker {
   bool takes_files = true;  // until its tasks are ended
 };
 
+// What a worker does with each task: the file's index, then the file converted by the
+// one conversion, its progress and outcome sent back.
+host::JobWork file_work(const ConvertOneFile& convert, std::size_t file_count) {
+  return [&convert, file_count](std::string_view task, host::JobPipe& pipe,
+                                const std::atomic<bool>& stop) {
+    const std::optional<std::uint64_t> index = decode_file_task(task);
+    if (!index || *index >= file_count) throw std::invalid_argument("no file of the batch");
+    pipe.send(encode_file_taken(*index));
+    ProgressToBatch progress(pipe);
+    const FileOutcome outcome = convert(static_cast<std::size_t>(*index), progress, stop);
+    pipe.send(encode_outcome(outcome));
+  };
+}
+
 FileOutcome failed_with(std::string line) {
   FileOutcome outcome;
   outcome.result = FileResult::failed;
@@ -150,18 +164,7 @@ class Batch {
     }
   }
 
-  // What a worker does with each task: the file's index, then the file converted by the
-  // one conversion, its progress and outcome sent back.
-  host::JobWork worker_work() {
-    return [this](std::string_view task, host::JobPipe& pipe, const std::atomic<bool>& stop) {
-      const std::optional<std::uint64_t> index = decode_file_task(task);
-      if (!index || *index >= files_.size()) throw std::invalid_argument("no file of the batch");
-      pipe.send(encode_file_taken(*index));
-      ProgressToBatch progress(pipe);
-      const FileOutcome outcome = convert_(static_cast<std::size_t>(*index), progress, stop);
-      pipe.send(encode_outcome(outcome));
-    };
-  }
+  host::JobWork worker_work() const { return file_work(convert_, files_.size()); }
 
   // The waiting files, earliest named first, to the idle workers and to workers started
   // for them, up to `jobs` at once; workers for which no file is left get no more.
@@ -379,6 +382,11 @@ class Batch {
 
 int run_batch(const BatchSettings& settings, const ConvertOneFile& convert, BatchHost host) {
   return Batch(settings, convert, host).run();
+}
+
+int serve_batch_files(const BatchSettings& settings, const ConvertOneFile& convert,
+                      host::HostJobs& jobs) {
+  return jobs.serve_tasks(file_work(convert, settings.files.size()));
 }
 
 }  // namespace zubrik::command_line

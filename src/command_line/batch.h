@@ -58,4 +58,10 @@ struct BatchHost {
 // the batch's exit status.
 int run_batch(const BatchSettings& settings, const ConvertOneFile& convert, BatchHost host);
 
+// In a worker's process that the host started afresh (host_jobs.h serve_tasks): converts
+// the files the batch hands it, settings and `convert` made from the batch's arguments as
+// the batch made its own; gives the process's exit status.
+int serve_batch_files(const BatchSettings& settings, const ConvertOneFile& convert,
+                      host::HostJobs& jobs);
+
 }  // namespace zubrik::command_line

@@ -30,4 +30,10 @@ inline constexpr int kUsageError = 2;
 int command_line_start(std::string_view program, const std::vector<std::string_view>& arguments,
                        CommandLineHost& host);
 
+// In a worker's process that the host started afresh for a batch (host_jobs.h
+// serve_tasks): the batch's own arguments; converts the files the batch hands over and
+// gives the process's exit status.
+int command_line_worker_start(const std::vector<std::string_view>& arguments,
+                              CommandLineHost& host);
+
 }  // namespace zubrik::command_line

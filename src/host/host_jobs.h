@@ -84,10 +84,13 @@ class HostJobs {
 
   // Starts a worker: a process of its own (made between catch_interruptions() and
   // release_interruptions()) that waits for tasks and runs `work` for each, in the order
-  // handed. It ends when its tasks are ended (end_tasks) and it has done the last one,
-  // when it is told to stop or its batch has gone (taking no further task), or when the
-  // work ends the process. Refused when the system cannot make another process now (too
-  // many processes or open files): one may be made again once a running worker ends.
+  // handed. A host that forks runs `work` itself in the new process; a host without fork
+  // starts the program again, marked as a worker, and the program builds the same work
+  // from the batch's arguments and hands it to serve_tasks there. A worker ends when its
+  // tasks are ended (end_tasks) and it has done the last one, when it is told to stop or
+  // its batch has gone (taking no further task), or when the work ends the process.
+  // Refused when the system cannot make another process now (too many processes or open
+  // files): one may be made again once a running worker ends.
   virtual HostResult<JobId> start_job(const JobWork& work) = 0;
 
   // Hands a running worker its next task (at most kLongestTask bytes), to be run once it
@@ -108,6 +111,13 @@ class HostJobs {
 
   // How many started workers have not yet been reported ended.
   virtual std::size_t running_jobs() const = 0;
+
+  // In a worker's process that the host started afresh (see start_job): runs `work` for
+  // each task the batch hands, as start_job says, and gives the status the process ends
+  // with. A host whose workers are forked never starts such a process: it refuses with
+  // kNoWorkerHere.
+  virtual int serve_tasks(const JobWork& /*work*/) { return kNoWorkerHere; }
+  static constexpr int kNoWorkerHere = 70;
 };
 
 }  // namespace zubrik::host
