@@ -253,7 +253,8 @@ class FileConversion {
         {scan.line_ends, &check});
     core::RunPosition position;
     ProgressRelay progress(sink_);
-    conversion::RunContext context{answers, channels, position, &progress};
+    conversion::RunContext context{answers, channels, position, &progress,
+                                   conversion::GeometryPath::computed_per_record, options_.datum};
     OutcomeOfRun ending(lines_, position, options_.replace ? "" : kStopLeavesOutputs);
 
     host_.process.reset_floating_point();
