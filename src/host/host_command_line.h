@@ -98,6 +98,13 @@ class HostCommandLine {
   // else is refused without being touched.
   virtual HostResult<bool> remove_regular_file(std::string_view name) = 0;
 
+  // The name as the file system has it, for a library that opens and creates files by
+  // names of its own (GDAL, for --format): the file the channels would reach by `name`.
+  // Nothing when it has no such name, or the host gives none.
+  virtual std::optional<std::string> file_system_name(std::string_view /*name*/) {
+    return std::nullopt;
+  }
+
   // Gives the file at `from` the name `to` in one step, in place of the regular file
   // there, if any: nobody ever finds `to` missing. Anything else at `to` (a folder, a
   // symbolic link) is refused without being touched. Both names are in one folder.

@@ -23,6 +23,9 @@ class TextCommandLine : public host::HostCommandLine {
     return utf8_.divide(text);
   }
   void write_standard_output(std::string_view) override {}
+  std::optional<std::string> file_system_name(std::string_view name) override {
+    return std::string(name);
+  }
 
  private:
   host::posix::LocaleCharacters utf8_{"UTF-8"};

@@ -36,6 +36,9 @@ class PosixCommandLine final : public HostCommandLine {
   std::string temporary_name(std::string_view name, TemporaryNameForm form) override;
   HostResult<bool> remove_regular_file(std::string_view name) override;
   HostResult<bool> rename_over(std::string_view from, std::string_view to) override;
+  // UTF-8, each character as typed, as PosixFiles opens and creates it; every request
+  // here goes through it, so that each looks at the file the channels use.
+  std::optional<std::string> file_system_name(std::string_view name) override;
 
  private:
   // The name as the file system has it, and the status of what is there; the errno of
@@ -46,10 +49,6 @@ class PosixCommandLine final : public HostCommandLine {
     int error = 0;
   };
   NameStatus status_of(std::string_view name, LinkFollowing links);
-  // A name (CP932) as the file system has it, as PosixFiles opens and creates it (UTF-8,
-  // each character as typed); every request here goes through it, so that each looks at
-  // the file the channels use.
-  std::optional<std::string> file_system_name(std::string_view name);
 
   TypedSpellings& spellings_;
   CodePageConverter to_unicode_;  // the locale's character set to UTF-32LE
