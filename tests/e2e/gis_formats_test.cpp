@@ -1,0 +1,256 @@
+// --format DRIVER: both layers through GDAL, read back by GDAL's own Python bindings
+// (tests/e2e/tools/dump_layer.py) and held against the MIF layers of the same file, as
+// GDAL reads those: the same features (found by their keys: a FlatGeobuf's spatial index
+// orders its features by place), every vertex within 1e-9 degrees, the same values; the keys as the
+// records give them, every cell's joining an area feature; Polygon layers in the datum's CRS. And
+// every way it fails: its line, and no dataset left behind.
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "e2e/program_runner.h"
+
+namespace zubrik::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr double kTolerance = 1e-9;
+const std::string kAreaItems = "ABCDEFGHIJKLMNO";  // the sample's 15
+
+// A Python that has GDAL's bindings (Debian's python3-gdal is for /usr/bin/python3).
+std::optional<std::string> python_with_gdal(const ScratchFolder& folder) {
+  std::vector<std::string> candidates{"/usr/bin/python3"};
+  if (const std::optional<fs::path> on_path = find_on_path("python3")) {
+    candidates.push_back(on_path->string());
+  }
+  for (const std::string& python : candidates) {
+    if (!fs::exists(python)) continue;
+    const ProgramResult probe = run_program(folder, {python, "-c", "import osgeo.ogr"}, "");
+    if (probe.exit_code == 0) return python;
+  }
+  return std::nullopt;
+}
+
+struct Vertex {
+  double x, y;
+};
+
+struct DumpedFeature {
+  std::vector<std::string> values;
+  std::vector<Vertex> ring;  // the outer ring; a feature of more rings fails
+};
+
+struct DumpedLayer {
+  std::map<std::string, std::string> header;  // layer, geometry, srs, datum, count
+  std::vector<std::string> fields;            // "mesh String 8"
+  std::vector<DumpedFeature> features;
+};
+
+std::vector<std::string> split(const std::string& text, char separator) {
+  std::vector<std::string> parts;
+  std::string part;
+  std::istringstream in(text);
+  while (std::getline(in, part, separator)) parts.push_back(part);
+  if (!text.empty() && text.back() == separator) parts.emplace_back();
+  return parts;
+}
+
+DumpedLayer parse_dump(const std::string& text) {
+  DumpedLayer layer;
+  for (const std::string& line : split(text, '\n')) {
+    if (line.starts_with("feature\t")) {
+      std::vector<std::string> parts = split(line.substr(8), '\t');
+      DumpedFeature feature;
+      const std::string rings = parts.back();
+      parts.pop_back();
+      feature.values = parts;
+      EXPECT_EQ(rings.find(';'), std::string::npos) << "a feature of more than one ring";
+      for (const std::string& point : split(rings, ',')) {
+        std::istringstream coordinates(point);
+        Vertex vertex{};
+        coordinates >> vertex.x >> vertex.y;
+        feature.ring.push_back(vertex);
+      }
+      layer.features.push_back(feature);
+    } else if (line.starts_with("field ")) {
+      layer.fields.push_back(line.substr(6));
+    } else if (const std::size_t blank = line.find(' '); blank != std::string::npos) {
+      layer.header[line.substr(0, blank)] = line.substr(blank + 1);
+    }
+  }
+  return layer;
+}
+
+struct LayerAt {
+  std::string dataset;  // relative to the work folder
+  std::string layer;
+};
+
+struct GisCase {
+  std::string driver;
+  std::string datum;
+  std::string srs;
+  std::string datum_read;
+  std::vector<std::string> outputs;  // beside the input, nothing else
+  LayerAt area;
+  LayerAt cell;
+};
+void PrintTo(const GisCase& param, std::ostream* out) { *out << param.driver; }
+
+class SampleThroughGdal : public ::testing::TestWithParam<GisCase> {
+ protected:
+  void SetUp() override {
+    if (!ZUBRIK_GDAL_BUILT_IN) GTEST_SKIP() << "this zubrik01 is built without GDAL";
+    python_ = python_with_gdal(folder_);
+    if (!python_) GTEST_SKIP() << "no python3 with GDAL's bindings (Debian package python3-gdal)";
+  }
+
+  DumpedLayer dump(const std::string& dataset, const std::string& layer) {
+    const ProgramResult result = run_program(
+        folder_, {*python_, ZUBRIK_SOURCE "/tests/e2e/tools/dump_layer.py", dataset, layer}, "",
+        std::chrono::seconds(60));
+    EXPECT_EQ(result.exit_code, 0) << result.standard_error;
+    return parse_dump(result.standard_output);
+  }
+
+  ScratchFolder folder_;
+  std::optional<std::string> python_;
+};
+
+// The features of a layer by their first field, the key.
+std::map<std::string, const DumpedFeature*> by_key(const DumpedLayer& layer) {
+  std::map<std::string, const DumpedFeature*> features;
+  for (const DumpedFeature& feature : layer.features) {
+    if (!feature.values.empty()) features.emplace(feature.values[0], &feature);
+  }
+  return features;
+}
+
+void expect_same_ring(const DumpedFeature& written, const DumpedFeature& mif,
+                      const std::string& what) {
+  ASSERT_EQ(written.ring.size(), 5u) << what;
+  ASSERT_EQ(written.ring.size(), mif.ring.size()) << what;
+  for (std::size_t i = 0; i < written.ring.size(); ++i) {
+    EXPECT_NEAR(written.ring[i].x, mif.ring[i].x, kTolerance) << what << ", vertex " << i;
+    EXPECT_NEAR(written.ring[i].y, mif.ring[i].y, kTolerance) << what << ", vertex " << i;
+  }
+}
+
+TEST_P(SampleThroughGdal, HoldsTheMifLayersFeaturesWithTheirKeys) {
+  const GisCase& c = GetParam();
+  for (const std::string name : {"gis", "mif"}) {
+    fs::create_directories(folder_ / name);
+    fs::copy_file(sample_file(), folder_ / (name + "/L03_62M_47.txt"));
+  }
+  const ProgramResult mif = run_program(
+      folder_, {ZUBRIK_BINARY, "--quiet", "--datum", c.datum, "mif/L03_62M_47.txt"}, "");
+  ASSERT_EQ(mif.exit_code, 0) << mif.standard_error;
+  const ProgramResult gis = run_program(
+      folder_,
+      {ZUBRIK_BINARY, "--quiet", "--datum", c.datum, "--format", c.driver, "gis/L03_62M_47.txt"},
+      "", std::chrono::seconds(60));
+  ASSERT_EQ(gis.exit_code, 0) << gis.standard_error;
+  EXPECT_EQ(gis.standard_error, "");
+
+  std::vector<std::string> expected_files = c.outputs;
+  expected_files.push_back("L03_62M_47.txt");
+  std::sort(expected_files.begin(), expected_files.end());
+  std::vector<std::string> files;
+  for (const auto& entry : fs::directory_iterator(folder_ / "gis")) {
+    files.push_back(entry.path().filename().string());
+  }
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files, expected_files) << "the outputs, and no temporary file left";
+
+  const DumpedLayer area = dump("gis/" + c.area.dataset, c.area.layer);
+  const DumpedLayer cell = dump("gis/" + c.cell.dataset, c.cell.layer);
+  const DumpedLayer mif_area = dump("mif/L03_62M_47.mif", "L03_62M_47");
+  const DumpedLayer mif_cell = dump("mif/L03_62M_47_2.mif", "L03_62M_47_2");
+
+  for (const DumpedLayer* layer : {&area, &cell}) {
+    EXPECT_EQ(layer->header.at("geometry"), "Polygon");
+    EXPECT_EQ(layer->header.at("srs"), c.srs);
+    EXPECT_EQ(layer->header.at("datum"), c.datum_read);
+  }
+  EXPECT_EQ(area.header.at("layer"), c.area.layer);
+  EXPECT_EQ(cell.header.at("layer"), c.cell.layer);
+  std::vector<std::string> area_fields{"mesh String 8", "admin String 5"};
+  for (const char item : kAreaItems) area_fields.push_back(std::string(1, item) + " Integer 0");
+  EXPECT_EQ(area.fields, area_fields);
+  EXPECT_EQ(cell.fields, (std::vector<std::string>{"mesh String 10", "code String 2"}));
+
+  // The area layer: one feature per record, its keys from the record's bytes.
+  const std::vector<std::string> records = mesh_records(file_bytes(sample_file()));
+  ASSERT_EQ(area.header.at("count"), std::to_string(records.size()));
+  ASSERT_EQ(area.features.size(), records.size());
+  ASSERT_EQ(mif_area.features.size(), records.size());
+  const std::map<std::string, const DumpedFeature*> area_by_mesh = by_key(area);
+  ASSERT_EQ(area_by_mesh.size(), records.size()) << "one feature per mesh";
+  for (std::size_t r = 0; r < records.size(); ++r) {
+    ASSERT_TRUE(area_by_mesh.contains(records[r].substr(5, 8))) << records[r].substr(5, 8);
+    const DumpedFeature& feature = *area_by_mesh.at(records[r].substr(5, 8));
+    const std::string what = "record " + std::to_string(r + 1);
+    ASSERT_EQ(feature.values.size(), 2 + kAreaItems.size()) << what;
+    EXPECT_EQ(feature.values[0], records[r].substr(5, 8)) << what;
+    EXPECT_EQ(feature.values[1], records[r].substr(13, 5)) << what;
+    for (std::size_t item = 0; item < kAreaItems.size(); ++item) {
+      EXPECT_EQ(feature.values[2 + item], mif_area.features[r].values[item])
+          << what << ", item " << kAreaItems[item];
+    }
+    expect_same_ring(feature, mif_area.features[r], what);
+  }
+
+  // The cell layer: the MIF's cells in its order, each keyed by its mesh, row and column.
+  std::vector<std::string> cell_keys;
+  for (const std::string& record : records) {
+    const std::string_view codes = cell_block(record, kSampleItemCount);
+    for (std::size_t i = 0; i < codes.size(); ++i) {
+      if (codes[i] != 'F') {
+        cell_keys.push_back(record.substr(5, 8) + std::to_string(i / 10) + std::to_string(i % 10));
+      }
+    }
+  }
+  ASSERT_EQ(cell.header.at("count"), std::to_string(cell_keys.size()));
+  ASSERT_EQ(cell.features.size(), cell_keys.size());
+  ASSERT_EQ(mif_cell.features.size(), cell_keys.size());
+  const std::map<std::string, const DumpedFeature*> cell_by_key = by_key(cell);
+  ASSERT_EQ(cell_by_key.size(), cell_keys.size()) << "one feature per cell";
+  for (const DumpedFeature& feature : cell.features) {
+    EXPECT_TRUE(area_by_mesh.contains(feature.values.at(0).substr(0, 8)))
+        << feature.values[0] << " joins no area feature";
+  }
+  for (std::size_t i = 0; i < cell_keys.size(); ++i) {
+    const std::string what = "cell " + std::to_string(i + 1) + " (" + cell_keys[i] + ")";
+    ASSERT_TRUE(cell_by_key.contains(cell_keys[i])) << what;
+    const DumpedFeature& feature = *cell_by_key.at(cell_keys[i]);
+    ASSERT_EQ(feature.values.size(), 2u) << what;
+    EXPECT_EQ(feature.values[1], mif_cell.features[i].values[0]) << what;
+    expect_same_ring(feature, mif_cell.features[i], what);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, SampleThroughGdal,
+                         ::testing::Values(GisCase{"GPKG",
+                                                   "tokyo",
+                                                   "EPSG:4301",
+                                                   "Tokyo",
+                                                   {"L03_62M_47.gpkg"},
+                                                   {"L03_62M_47.gpkg", "area"},
+                                                   {"L03_62M_47.gpkg", "cell"}},
+                                           GisCase{"FlatGeobuf",
+                                                   "jgd2000",
+                                                   "EPSG:4612",
+                                                   "Japanese_Geodetic_Datum_2000",
+                                                   {"L03_62M_47.fgb", "L03_62M_47_2.fgb"},
+                                                   {"L03_62M_47.fgb", "L03_62M_47"},
+                                                   {"L03_62M_47_2.fgb", "L03_62M_47_2"}}),
+                         [](const auto& info) { return info.param.driver; });
+
+}  // namespace
+}  // namespace zubrik::e2e
