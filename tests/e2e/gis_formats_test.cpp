@@ -252,5 +252,156 @@ INSTANTIATE_TEST_SUITE_P(Drivers, SampleThroughGdal,
                                                    {"L03_62M_47_2.fgb", "L03_62M_47_2"}}),
                          [](const auto& info) { return info.param.driver; });
 
+// A file of two records of two items, the second's first value beyond 32 bits: the MIF
+// conversion fails it with error 6 at step 75.
+std::string file_with_an_overflowing_value() {
+  std::string second = record_bytes({"53394612", {0, 2}, cell_codes('1')});
+  second.replace(18, 7, "  1E+10");
+  return mesh_file({record_bytes({"53394611", {1, 2}, cell_codes('1')}), second});
+}
+
+struct GisFailureCase {
+  std::string what;
+  std::vector<std::string> arguments;  // before a.txt
+  std::string earlier;                 // a file already there ("" for none), holding "earlier"
+  bool earlier_is_folder = false;
+  std::string line;  // after "a.txt: "
+  bool needs_gdal = true;
+  bool overflowing_record = false;
+};
+void PrintTo(const GisFailureCase& param, std::ostream* out) { *out << param.what; }
+
+class GisFormatFails : public ::testing::TestWithParam<GisFailureCase> {};
+
+TEST_P(GisFormatFails, WithItsLineAndNoDatasetLeft) {
+  const GisFailureCase& c = GetParam();
+  if (c.needs_gdal && !ZUBRIK_GDAL_BUILT_IN) GTEST_SKIP() << "this zubrik01 is built without GDAL";
+  ScratchFolder folder;
+  write_file_bytes(folder / "a.txt", c.overflowing_record ? file_with_an_overflowing_value()
+                                                          : file_bytes(sample_file()));
+  if (c.earlier_is_folder) {
+    fs::create_directory(folder / c.earlier);
+  } else if (!c.earlier.empty()) {
+    write_file_bytes(folder / c.earlier, "earlier");
+  }
+  std::vector<std::string> arguments{ZUBRIK_BINARY, "--quiet"};
+  arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+  arguments.push_back("a.txt");
+  const ProgramResult result = run_program(folder, arguments, "", std::chrono::seconds(60));
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_EQ(result.standard_error, "a.txt: " + c.line + "\n");
+
+  std::vector<std::string> left{"a.txt"};
+  if (!c.earlier.empty()) left.push_back(c.earlier);
+  std::sort(left.begin(), left.end());
+  std::vector<std::string> files;
+  for (const auto& entry : fs::directory_iterator(folder.work())) {
+    files.push_back(entry.path().filename().string());
+  }
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files, left) << "nothing written, no temporary file left";
+  if (!c.earlier.empty() && !c.earlier_is_folder)
+    EXPECT_EQ(file_bytes(folder / c.earlier), "earlier");
+}
+
+const std::string kDatumAsked =
+    "not converted: --format writes the layers' CRS: name their datum with --datum tokyo "
+    "(EPSG:4301, the 1976 data's) or --datum jgd2000 (EPSG:4612)";
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, GisFormatFails,
+    ::testing::Values(
+        GisFailureCase{"NoDatum", {"--format", "GPKG"}, "", false, kDatumAsked, false},
+        GisFailureCase{"NoDatumNotEvenForAnUnknownDriver",
+                       {"--format", "NoSuchDriver"},
+                       "",
+                       false,
+                       kDatumAsked,
+                       false},
+        GisFailureCase{"UnknownDriver",
+                       {"--datum", "tokyo", "--format", "NoSuchDriver"},
+                       "",
+                       false,
+                       "not converted: GDAL has no driver 'NoSuchDriver'"},
+        GisFailureCase{"DriverThatCannotCreate",
+                       {"--datum", "tokyo", "--format", "OSM"},
+                       "",
+                       false,
+                       "not converted: GDAL's driver 'OSM' cannot create datasets"},
+        GisFailureCase{"RasterDriver",
+                       {"--datum", "tokyo", "--format", "GTiff"},
+                       "",
+                       false,
+                       "not converted: GDAL's driver 'GTiff' writes no vector layers"},
+        GisFailureCase{"DriverThatWritesNoFile",
+                       {"--datum", "tokyo", "--format", "Memory"},
+                       "",
+                       false,
+                       "not converted: GDAL's driver 'Memory' names no file extension to write"},
+        GisFailureCase{"ExistingDataset",
+                       {"--datum", "tokyo", "--format", "GPKG"},
+                       "a.gpkg",
+                       false,
+                       "not converted: a.gpkg exists; --replace converts again over it"},
+        GisFailureCase{"ExistingCellLayerFile",
+                       {"--datum", "jgd2000", "--format", "FlatGeobuf"},
+                       "a_2.fgb",
+                       false,
+                       "not converted: a_2.fgb exists; --replace converts again over it"},
+        GisFailureCase{"ReplaceOfAFolder",
+                       {"--replace", "--datum", "tokyo", "--format", "GPKG"},
+                       "a.gpkg",
+                       true,
+                       "not converted: a.gpkg is a folder; --replace removes only regular "
+                       "files, so nothing was touched"},
+        GisFailureCase{"RecordTheConversionFailsOn",
+                       {"--datum", "tokyo", "--format", "GPKG"},
+                       "",
+                       false,
+                       "error 6 at step 75: overflow (a number too large for its type); no "
+                       "dataset was left",
+                       true,
+                       true},
+        GisFailureCase{"RecordTheConversionFailsOnReplacing",
+                       {"--replace", "--datum", "tokyo", "--format", "FlatGeobuf"},
+                       "a.fgb",
+                       false,
+                       "error 6 at step 75: overflow (a number too large for its type); no "
+                       "dataset was left",
+                       true,
+                       true}),
+    [](const auto& info) { return info.param.what; });
+
+TEST(GisFormat, NotBuiltInSaysSo) {
+  if (ZUBRIK_GDAL_BUILT_IN) GTEST_SKIP() << "this zubrik01 is built with GDAL";
+  ScratchFolder folder;
+  write_file_bytes(folder / "a.txt", file_bytes(sample_file()));
+  const ProgramResult result = run_program(
+      folder, {ZUBRIK_BINARY, "--quiet", "--datum", "tokyo", "--format", "GPKG", "a.txt"}, "");
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_EQ(result.standard_error,
+            "a.txt: not converted: --format is not built in: this zubrik01 was built without "
+            "GDAL\n");
+  EXPECT_EQ(folder.file_names(), std::vector<std::string>{"a.txt"});
+}
+
+TEST(GisFormat, ReplaceConvertsAgainOverAnEarlierDataset) {
+  if (!ZUBRIK_GDAL_BUILT_IN) GTEST_SKIP() << "this zubrik01 is built without GDAL";
+  if (!find_on_path("ogrinfo"))
+    GTEST_SKIP() << "ogrinfo (GDAL, Debian package gdal-bin) is not on PATH";
+  ScratchFolder folder;
+  write_file_bytes(folder / "a.txt", file_bytes(sample_file()));
+  write_file_bytes(folder / "a.gpkg", "earlier");
+  const ProgramResult result = run_program(
+      folder,
+      {ZUBRIK_BINARY, "--quiet", "--replace", "--datum", "tokyo", "--format", "GPKG", "a.txt"}, "",
+      std::chrono::seconds(60));
+  ASSERT_EQ(result.exit_code, 0) << result.standard_error;
+  EXPECT_EQ(folder.file_names(), (std::vector<std::string>{"a.gpkg", "a.txt"}));
+  const ProgramResult read = run_program(folder, {"ogrinfo", "-ro", "-so", "a.gpkg", "area"}, "");
+  EXPECT_NE(read.standard_output.find("Feature Count: 100\n"), std::string::npos)
+      << read.standard_output << read.standard_error;
+}
+
 }  // namespace
 }  // namespace zubrik::e2e
