@@ -23,7 +23,7 @@ ctest --test-dir build -N | grep -qx "Total Tests: 0" || fail "tests were config
 built=$(find build -path build/CMakeFiles -prune -o -path build/run-settings -prune -o \
   -type f \( -name '*.a' -o -name '*.so' -o -perm -u+x \) -print | sort | tr '\n' ' ')
 expected="build/libzubrik_command_line_front_end.a build/libzubrik_error_core.a \
-build/libzubrik_host_posix.a build/libzubrik_mesh_conversion.a build/libzubrik_program_driver.a \
+build/libzubrik_gis_formats.a build/libzubrik_host_posix.a build/libzubrik_mesh_conversion.a build/libzubrik_program_driver.a \
 build/libzubrik_text_console.a build/libzubrik_text_files.a build/msglib/libzubrik01msg.so build/zubrik01 "
 [ "$built" = "$expected" ] || fail "built: $built; expected: $expected"
 
