@@ -28,7 +28,9 @@ text, one record per third-level standard regional mesh, JIS X 0410) and
 writes two MapInfo Interchange (MIF/MID) layers: one square per mesh with
 its land-use area items, and one square per subdivision cell with its
 land-use class code. It talks to its operator through an 80 x 24 text
-console in a terminal, or reads its answers from a pipe.")
+console in a terminal, or reads its answers from a pipe. Built with GDAL,
+its command line also writes both layers as a GeoPackage or any other
+vector format GDAL can create.")
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
