@@ -10,9 +10,11 @@
 #include <ogr_spatialref.h>
 #include <ogrsf_frmts.h>
 
+#include <algorithm>
 #include <mutex>
 
 #include "gis_formats/area_field_names.h"
+#include "gis_formats/packed_rtree.h"
 
 namespace zubrik::gis_formats {
 namespace {
@@ -86,19 +88,78 @@ class LayerOutput {
 
   OGRFeature& feature() { return feature_; }
 
+  // The layer's spatial index, filled as the features are written.
+  void index_in(PackedRtree* index) { index_ = index; }
+
   void write(const Ring& ring) {
+    Box box{ring[0].longitude, ring[0].longitude, ring[0].latitude, ring[0].latitude};
     for (std::size_t i = 0; i < ring.size(); ++i) {
       ring_->setPoint(static_cast<int>(i), ring[i].longitude, ring[i].latitude);
+      box = {std::min(box.min_x, ring[i].longitude), std::max(box.max_x, ring[i].longitude),
+             std::min(box.min_y, ring[i].latitude), std::max(box.max_y, ring[i].latitude)};
     }
     feature_.SetFID(OGRNullFID);
     if (layer_->CreateFeature(&feature_) != OGRERR_NONE) fail("a feature was not written");
+    if (index_ != nullptr) index_->add(feature_.GetFID(), box);
   }
 
  private:
   OGRLayer* layer_;
   OGRFeature feature_;
   OGRLinearRing* ring_;
+  PackedRtree* index_ = nullptr;
 };
+
+// A GeoPackage's spatial index of one layer, packed: the index and its triggers made by
+// GDAL on the empty layer, the trigger that would insert each feature into it dropped
+// while the features are written and the index packed (packed_rtree.h), then made again,
+// so that later edits keep the index as GDAL's own would.
+class PackedIndex {
+ public:
+  PackedIndex(GDALDataset* dataset, OGRLayer* layer) : dataset_(dataset) {
+    const std::string name = layer->GetName();
+    const std::string column = layer->GetGeometryColumn();
+    execute("SELECT CreateSpatialIndex('" + name + "', '" + column + "')");
+    const std::string trigger = "rtree_" + name + "_" + column + "_insert";
+    OGRLayer* found = dataset_->ExecuteSQL(
+        ("SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = '" + trigger + "'")
+            .c_str(),
+        nullptr, nullptr);
+    if (found != nullptr) {
+      if (OGRFeature* row = found->GetNextFeature(); row != nullptr) {
+        insert_trigger_ = row->GetFieldAsString(0);
+        OGRFeature::DestroyFeature(row);
+      }
+      dataset_->ReleaseResultSet(found);
+    }
+    if (insert_trigger_.empty()) fail("the spatial index of " + name + " has no insert trigger");
+    execute("DROP TRIGGER \"" + trigger + "\"");
+    index_.emplace("rtree_" + name + "_" + column,
+                   [this](const std::string& statement) { execute(statement); });
+  }
+
+  PackedRtree& index() { return *index_; }
+
+  void finish() {
+    index_->finish();
+    execute(insert_trigger_);
+  }
+
+ private:
+  void execute(const std::string& statement) {
+    CPLErrorReset();
+    OGRLayer* result = dataset_->ExecuteSQL(statement.c_str(), nullptr, nullptr);
+    if (result != nullptr) dataset_->ReleaseResultSet(result);
+    if (CPLGetLastErrorType() >= CE_Failure) fail("the spatial index was not written");
+  }
+
+  GDALDataset* dataset_;
+  std::string insert_trigger_;
+  std::optional<PackedRtree> index_;
+};
+
+// The GeoPackage driver's spatial index is packed by the program; the others' are their own.
+bool packs_index(GDALDriver* driver) { return EQUAL(driver->GetDescription(), "GPKG"); }
 
 void add_string_field(OGRLayer* layer, const FieldRow& row) {
   OGRFieldDefn field(row.name, OFTString);
@@ -164,10 +225,19 @@ class GdalDatasets final : public DatasetWriter {
     }
     area_.emplace(area);
     cell_.emplace(cell);
+    if (packs_index(driver_)) {
+      area_index_.emplace(area_dataset_, area);
+      cell_index_.emplace(cell_dataset_, cell);
+      area_->index_in(&area_index_->index());
+      cell_->index_in(&cell_index_->index());
+    }
   }
 
  public:
   void complete() override {
+    for (std::optional<PackedIndex>* index : {&area_index_, &cell_index_}) {
+      if (*index) (*index)->finish();
+    }
     for (GDALDataset* dataset : datasets()) {
       if (dataset->TestCapability(ODsCTransactions) &&
           dataset->CommitTransaction() != OGRERR_NONE) {
@@ -195,6 +265,8 @@ class GdalDatasets final : public DatasetWriter {
   void close() {
     area_.reset();
     cell_.reset();
+    area_index_.reset();
+    cell_index_.reset();
     if (cell_dataset_ != nullptr && cell_dataset_ != area_dataset_) GDALClose(cell_dataset_);
     if (area_dataset_ != nullptr) GDALClose(area_dataset_);
     area_dataset_ = cell_dataset_ = nullptr;
@@ -214,7 +286,11 @@ class GdalDatasets final : public DatasetWriter {
   }
 
   OGRLayer* create_layer(GDALDataset* dataset, const std::string& name) {
-    OGRLayer* layer = dataset->CreateLayer(name.c_str(), &reference_, wkbPolygon, nullptr);
+    // A GeoPackage's spatial index comes packed, once its layers are made (PackedIndex).
+    const char* const packed[] = {"SPATIAL_INDEX=NO", nullptr};
+    OGRLayer* layer =
+        dataset->CreateLayer(name.c_str(), &reference_, wkbPolygon,
+                             packs_index(driver_) ? const_cast<char**>(packed) : nullptr);
     if (layer == nullptr) fail("the layer " + name + " was not created");
     return layer;
   }
@@ -247,6 +323,8 @@ class GdalDatasets final : public DatasetWriter {
   GDALDataset* cell_dataset_ = nullptr;
   std::optional<LayerOutput> area_;
   std::optional<LayerOutput> cell_;
+  std::optional<PackedIndex> area_index_;
+  std::optional<PackedIndex> cell_index_;
   std::vector<std::string> created_;
   std::vector<std::string> files_;
   std::string text_;

@@ -100,6 +100,7 @@ struct GisCase {
   std::vector<std::string> outputs;  // beside the input, nothing else
   LayerAt area;
   LayerAt cell;
+  bool spatial_index = false;  // a GeoPackage's, checked by tools/check_spatial_index.py
 };
 void PrintTo(const GisCase& param, std::ostream* out) { *out << param.driver; }
 
@@ -232,6 +233,19 @@ TEST_P(SampleThroughGdal, HoldsTheMifLayersFeaturesWithTheirKeys) {
     ASSERT_EQ(feature.values.size(), 2u) << what;
     EXPECT_EQ(feature.values[1], mif_cell.features[i].values[0]) << what;
     expect_same_ring(feature, mif_cell.features[i], what);
+  }
+
+  if (c.spatial_index) {
+    for (const auto& [at, count] :
+         {std::pair{c.area, records.size()}, {c.cell, cell_keys.size()}}) {
+      const ProgramResult checked =
+          run_program(folder_,
+                      {*python_, ZUBRIK_SOURCE "/tests/e2e/tools/check_spatial_index.py",
+                       "gis/" + at.dataset, at.layer},
+                      "", std::chrono::seconds(60));
+      EXPECT_EQ(checked.standard_output, "ok " + std::to_string(count) + "\n")
+          << at.layer << ": " << checked.standard_error;
+    }
   }
 }
 
