@@ -100,8 +100,22 @@ std::optional<std::string> DatasetOutputs::settle(const std::vector<std::string>
       return "the new " + shown(to) + " could not be put in place (error " +
              std::to_string(renamed.error.host_code) + ")";
     }
+    settled_.push_back(to);
   }
   return std::nullopt;
+}
+
+std::uint64_t DatasetOutputs::bytes_settled(host::HostFiles& files) const {
+  std::uint64_t bytes = 0;
+  for (const std::string& name : settled_) {
+    const host::HostResult<host::FileHandle> opened = files.open_for_reading(name);
+    if (!opened.ok) continue;
+    if (const host::HostResult<std::uint64_t> length = files.length(opened.value); length.ok) {
+      bytes += length.value;
+    }
+    files.close(opened.value);
+  }
+  return bytes;
 }
 
 }  // namespace zubrik::command_line

@@ -14,6 +14,7 @@
 // regular file there does. Names are CP932, as the channels have them.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -48,6 +49,9 @@ class DatasetOutputs {
   // when all are in place; else why not, the files not yet renamed left for the caller to discard.
   std::optional<std::string> settle(const std::vector<std::string>& listed);
 
+  // The bytes of the files settle() put in place, for the batch's summary.
+  std::uint64_t bytes_settled(host::HostFiles& files) const;
+
  private:
   struct Output {
     std::string stem;            // FILE or FILE_2 (CP932)
@@ -63,6 +67,7 @@ class DatasetOutputs {
   bool several_layers_;
   bool replacing_;
   std::vector<Output> outputs_;
+  std::vector<std::string> settled_;  // the files put in place
 };
 
 }  // namespace zubrik::command_line

@@ -286,6 +286,7 @@ class FileConversion {
       if (const std::optional<std::string> unsettled = outputs.settle(writer->files())) {
         outcome = lines_.refused(*unsettled);
       }
+      outcome.bytes_written = outputs.bytes_settled(host_.files);
     }
     if (outcome.result != FileResult::converted && writer) writer->discard();
     outcome.records = progress.records;
