@@ -314,8 +314,9 @@ TEST_P(GisFormatFails, WithItsLineAndNoDatasetLeft) {
   }
   std::sort(files.begin(), files.end());
   EXPECT_EQ(files, left) << "nothing written, no temporary file left";
-  if (!c.earlier.empty() && !c.earlier_is_folder)
+  if (!c.earlier.empty() && !c.earlier_is_folder) {
     EXPECT_EQ(file_bytes(folder / c.earlier), "earlier");
+  }
 }
 
 const std::string kDatumAsked =
