@@ -202,7 +202,9 @@ class GdalDatasets final : public DatasetWriter {
   void create_all(const DatasetRequest& request) {
     driver_ = vector_driver(request.driver);
     if (driver_ == nullptr) fail("no GDAL driver " + request.driver);
-    reference_.importFromEPSG(request.epsg_code);
+    if (reference_.importFromEPSG(request.epsg_code) != OGRERR_NONE) {
+      fail("GDAL does not know EPSG:" + std::to_string(request.epsg_code));
+    }
     reference_.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
 
     area_dataset_ = create(request.area.path);
@@ -245,6 +247,7 @@ class GdalDatasets final : public DatasetWriter {
       }
     }
     const bool one_dataset = cell_dataset_ == area_dataset_;
+    CPLErrorReset();
     close();
     if (CPLGetLastErrorType() >= CE_Failure) fail("the dataset was not closed whole");
     list_files(request_.area.path);
