@@ -400,6 +400,32 @@ TEST(GisFormat, NotBuiltInSaysSo) {
   EXPECT_EQ(folder.file_names(), std::vector<std::string>{"a.txt"});
 }
 
+// A format of several files a dataset: every file the driver lists put in place under
+// the output's name, no temporary one left.
+TEST(GisFormat, ShapefilesInPlaceWithEveryFileOfThem) {
+  if (!ZUBRIK_GDAL_BUILT_IN) GTEST_SKIP() << "this zubrik01 is built without GDAL";
+  if (!find_on_path("ogrinfo"))
+    GTEST_SKIP() << "ogrinfo (GDAL, Debian package gdal-bin) is not on PATH";
+  ScratchFolder folder;
+  write_file_bytes(folder / "a.txt", file_bytes(sample_file()));
+  const ProgramResult result = run_program(
+      folder, {ZUBRIK_BINARY, "--quiet", "--datum", "tokyo", "--format", "ESRI Shapefile", "a.txt"},
+      "", std::chrono::seconds(60));
+  ASSERT_EQ(result.exit_code, 0) << result.standard_error;
+  EXPECT_EQ(folder.file_names(),
+            (std::vector<std::string>{"a.dbf", "a.prj", "a.shp", "a.shx", "a.txt", "a_2.dbf",
+                                      "a_2.prj", "a_2.shp", "a_2.shx"}));
+  for (const auto& [layer, count] : {std::pair<std::string, int>{"a", 100}, {"a_2", 7395}}) {
+    const ProgramResult read =
+        run_program(folder, {"ogrinfo", "-ro", "-so", layer + ".shp", layer}, "");
+    EXPECT_NE(read.standard_output.find("Feature Count: " + std::to_string(count) + "\n"),
+              std::string::npos)
+        << read.standard_output << read.standard_error;
+    EXPECT_NE(read.standard_output.find("Geometry: Polygon\n"), std::string::npos);
+    EXPECT_NE(read.standard_output.find("DATUM[\"Tokyo\""), std::string::npos);
+  }
+}
+
 TEST(GisFormat, ReplaceConvertsAgainOverAnEarlierDataset) {
   if (!ZUBRIK_GDAL_BUILT_IN) GTEST_SKIP() << "this zubrik01 is built without GDAL";
   if (!find_on_path("ogrinfo"))
