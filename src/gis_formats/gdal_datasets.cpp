@@ -198,6 +198,34 @@ class GdalDatasets final : public DatasetWriter {
     cell_->write(feature.ring);
   }
 
+  void complete() override {
+    for (std::optional<PackedIndex>* index : {&area_index_, &cell_index_}) {
+      if (*index) (*index)->finish();
+    }
+    for (GDALDataset* dataset : datasets()) {
+      if (dataset->TestCapability(ODsCTransactions) &&
+          dataset->CommitTransaction() != OGRERR_NONE) {
+        fail("the transaction was not committed");
+      }
+    }
+    const bool one_dataset = cell_dataset_ == area_dataset_;
+    CPLErrorReset();
+    close();
+    if (CPLGetLastErrorType() >= CE_Failure) fail("the dataset was not closed whole");
+    list_files(request_.area.path);
+    if (!one_dataset) list_files(request_.cell.path);
+  }
+
+  void discard() override {
+    close();
+    for (const std::string& path : created_) {
+      if (driver_->Delete(path.c_str()) != CE_None) VSIUnlink(path.c_str());
+    }
+    created_.clear();
+  }
+
+  std::vector<std::string> files() const override { return files_; }
+
  private:
   void create_all(const DatasetRequest& request) {
     driver_ = vector_driver(request.driver);
@@ -235,36 +263,6 @@ class GdalDatasets final : public DatasetWriter {
     }
   }
 
- public:
-  void complete() override {
-    for (std::optional<PackedIndex>* index : {&area_index_, &cell_index_}) {
-      if (*index) (*index)->finish();
-    }
-    for (GDALDataset* dataset : datasets()) {
-      if (dataset->TestCapability(ODsCTransactions) &&
-          dataset->CommitTransaction() != OGRERR_NONE) {
-        fail("the transaction was not committed");
-      }
-    }
-    const bool one_dataset = cell_dataset_ == area_dataset_;
-    CPLErrorReset();
-    close();
-    if (CPLGetLastErrorType() >= CE_Failure) fail("the dataset was not closed whole");
-    list_files(request_.area.path);
-    if (!one_dataset) list_files(request_.cell.path);
-  }
-
-  void discard() override {
-    close();
-    for (const std::string& path : created_) {
-      if (driver_->Delete(path.c_str()) != CE_None) VSIUnlink(path.c_str());
-    }
-    created_.clear();
-  }
-
-  std::vector<std::string> files() const override { return files_; }
-
- private:
   void close() {
     area_.reset();
     cell_.reset();

@@ -10,8 +10,10 @@
 //   area layer   mesh (String 8), admin (String 5), A, B, ... (Integer, area_field_names.h)
 //   cell layer   mesh (String 10), code (String 2)
 //
-// A dataset with transactions is written in one; the writer's messages are kept, not
-// shown, and the first error it reports makes a GisFailure with its text.
+// A dataset with transactions is written in one; a GeoPackage's spatial indexes are
+// packed as the features are written (packed_rtree.h), other drivers make their own.
+// The writer's messages are kept, not shown, and the first error it reports makes a
+// GisFailure with its text.
 #pragma once
 
 #include <memory>
