@@ -9,9 +9,12 @@
 #   make sanitize   every test on a build with the address and undefined-behaviour sanitizers
 #   make windows    the native Windows program, cross-compiled; make test-windows its suite
 #   make fuzz       the fuzz targets, FUZZ_SECONDS each
-#   make bench      build Release in $(BENCH_BUILD), run the benchmarks: one file, the batch,
-#                   the micro benchmarks (BENCH_ARGS="--parts one-file --sizes 1 --pairs 7"
-#                   to change what runs; bench/README.md lists the options)
+#   make bench      build Release in $(BENCH_BUILD), run the benchmarks: one file (1 and 10
+#                   meshes, the national size), the batch, the small files, the micro
+#                   benchmarks, then a summary table (BENCH_ARGS="--sizes 1 --pairs 3" for
+#                   the one-file part alone; bench/README.md lists the options)
+#   make bench-wine one first-level mesh through the Windows build under wine (its command
+#                   line and its window) beside the POSIX command line (bench/wine_bench.sh)
 
 BUILD ?= build
 BENCH_BUILD ?= build-release
@@ -19,7 +22,7 @@ BENCH_ARGS ?=
 CMAKE_ARGS ?=
 GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo Ninja || echo "Unix Makefiles")
 
-.PHONY: all build program run test sanitize bench clean windows test-windows \
+.PHONY: all build program run test sanitize bench bench-wine clean windows test-windows \
   install uninstall package windows-installer
 
 all: build
@@ -162,3 +165,14 @@ bench:
 	cmake --build $(BENCH_BUILD) --target bench_tools
 	$(BENCH_BUILD)/bench/zubrik_bench --tools $(BENCH_BUILD)/bench --program $(BENCH_BUILD)/zubrik01 \
 	  --work $(BENCH_BUILD)/bench-work $(BENCH_ARGS)
+
+# WINE_BENCH_ARGS="ROUNDS WINDOW_ROUNDS CPUS" (default "5 2 13,14").
+WINE_BENCH_ARGS ?=
+bench-wine: windows
+	@if test -f $(BENCH_BUILD)/CMakeCache.txt; then \
+	  cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null; \
+	else \
+	  cmake -S . -B $(BENCH_BUILD) -G "$(GENERATOR)" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF; \
+	fi
+	cmake --build $(BENCH_BUILD) --target zubrik01 mesh_file_generator
+	bench/wine_bench.sh $(BENCH_BUILD) $(WINDOWS_BUILD) $(WINE_BENCH_ARGS)

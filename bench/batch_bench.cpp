@@ -55,15 +55,6 @@ RunMeasure measure_beside_others(const fs::path& launcher,
   return m;
 }
 
-std::vector<int> jobs_values(const Options& options) {
-  std::vector<int> values = options.jobs;
-  if (values.empty()) {
-    values = {1, 2, 4, 8};
-    if (options.cpus > 8) values.push_back(options.cpus);
-  }
-  return values;
-}
-
 void remove_batch_outputs(const fs::path& folder, int files) {
   for (int i = 0; i < files; ++i) {
     for (const char* suffix : kOutputSuffixes) fs::remove(folder / (base_name(i) + suffix));
@@ -178,7 +169,7 @@ void run_batch_bench(const Options& options) {
       print_run("memory copy, " + std::to_string(j), round, r.copy.back());
     }
   }
-  fs::remove_all(reference);
+  fs::remove_all(folder);  // the inputs, their write plans and the reference outputs
 
   const double one_buffered = wall(results[jobs.front()].buffered);
   const double one_unbuffered =
@@ -188,19 +179,19 @@ void run_batch_bench(const Options& options) {
   std::printf("\nbatch: %d files, %.0f MB of output in all; medians; speedup against jobs %d\n\n",
               files, output_bytes / 1e6, jobs.front());
   std::printf(
-      "| jobs | unbuffered wall s | speedup | goal | others' CPUs | buffered wall s | speedup | "
+      "| jobs | unbuffered wall s | speedup | 0.75 x min(jobs, CPUs, files) | others' CPUs | buffered wall s | speedup | "
       "user s | sys s | others' CPUs | output GB/s | peak RSS MiB | replay wall s | replay GB/s "
       "| memory copy GB/s |\n");
   std::printf("|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
   for (const int j : jobs) {
     const JobsResult& r = results[j];
     const RunMeasure b = medians(r.buffered);
-    const double goal = 0.75 * std::min({j, options.cpus, files});
+    const double three_quarters = 0.75 * std::min({j, options.cpus, files});
     if (r.unbuffered.empty()) {
-      std::printf("| %d | - | - | %.2f | - |", j, goal);
+      std::printf("| %d | - | - | %.2f | - |", j, three_quarters);
     } else {
       const double u = wall(r.unbuffered);
-      std::printf("| %d | %.2f | %.2f | %.2f | %.1f |", j, u, one_unbuffered / u, goal,
+      std::printf("| %d | %.2f | %.2f | %.2f | %.1f |", j, u, one_unbuffered / u, three_quarters,
                   median(r.unbuffered_others));
     }
     const double replay_wall = wall(r.replay);
@@ -208,6 +199,20 @@ void run_batch_bench(const Options& options) {
                 b.wall_seconds, one_buffered / b.wall_seconds, b.user_seconds, b.system_seconds,
                 median(r.buffered_others), output_bytes / b.wall_seconds / gb, mib(b.peak_rss_kib),
                 replay_wall, output_bytes / replay_wall / gb, j * kCopyBytes / wall(r.copy) / gb);
+  }
+  for (const int j : jobs) {
+    if (j == jobs.front()) continue;
+    const JobsResult& r = results[j];
+    char text[96];
+    if (r.unbuffered.empty() || one_unbuffered == 0) {
+      std::snprintf(text, sizeof text, "%.2f buffered", one_buffered / wall(r.buffered));
+    } else {
+      std::snprintf(text, sizeof text, "%.2f buffered, %.2f unbuffered",
+                    one_buffered / wall(r.buffered), one_unbuffered / wall(r.unbuffered));
+    }
+    add_summary(std::to_string(files) + " generated files at --jobs " + std::to_string(j) +
+                    ", speedup against --jobs " + std::to_string(jobs.front()),
+                text);
   }
   std::printf("\n  files of equal work in waves of N at once: speedup at most");
   for (const int j : jobs) {

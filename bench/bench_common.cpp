@@ -8,6 +8,7 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <stdexcept>
 
 #include "write_plan.h"
 
@@ -46,11 +47,32 @@ void remove_outputs(const fs::path& folder, const std::string& base_name) {
 }
 
 std::string compare_outputs(const fs::path& a, const fs::path& b, const std::string& base_name) {
+  return compare_outputs(a, base_name, b, base_name);
+}
+
+std::vector<int> jobs_values(const Options& options) {
+  std::vector<int> values = options.jobs;
+  if (values.empty()) {
+    values = {1, 2, 4, 8};
+    if (options.cpus > 8) values.push_back(options.cpus);
+  }
+  return values;
+}
+
+std::vector<int> page_cache_writers(const Options& options) {
+  std::vector<int> counts = {4, 8, options.cpus};
+  std::sort(counts.begin(), counts.end());
+  counts.erase(std::unique(counts.begin(), counts.end()), counts.end());
+  return counts;
+}
+
+std::string compare_outputs(const fs::path& a, const std::string& a_base, const fs::path& b,
+                            const std::string& b_base) {
   constexpr std::size_t kBlock = 1 << 20;
   std::unique_ptr<char[]> left(new char[kBlock]), right(new char[kBlock]);
   for (const char* suffix : kOutputSuffixes) {
-    const std::string name = base_name + suffix;
-    std::ifstream x(a / name, std::ios::binary), y(b / name, std::ios::binary);
+    const std::string name = a_base + suffix;
+    std::ifstream x(a / name, std::ios::binary), y(b / (b_base + suffix), std::ios::binary);
     if (!x || !y) return name + " is missing";
     for (std::uint64_t offset = 0;;) {
       x.read(left.get(), kBlock);
@@ -87,5 +109,57 @@ void print_run(const std::string& what, int index, const RunMeasure& m) {
               mib(m.peak_rss_kib));
   std::fflush(stdout);
 }
+
+RunMeasure self_timed(const RunMeasure& measured, const fs::path& log) {
+  RunMeasure m = measured;
+  std::ifstream in(log);
+  if (!(in >> m.wall_seconds >> m.user_seconds >> m.system_seconds)) {
+    throw std::runtime_error("no times in " + log.string());
+  }
+  return m;
+}
+
+namespace {
+
+struct SummaryLine {
+  std::string figure;
+  std::string value;
+};
+
+std::vector<SummaryLine>& summary() {
+  static std::vector<SummaryLine> lines;
+  return lines;
+}
+
+std::string formatted(const char* format, double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, format, value);
+  return text;
+}
+
+}  // namespace
+
+void add_summary(const std::string& figure, const std::string& value) {
+  summary().push_back({figure, value});
+}
+
+void print_summary() {
+  if (summary().empty()) return;
+  std::printf("\nsummary: medians (range over the rounds)\n\n| figure | value |\n|---|---:|\n");
+  for (const SummaryLine& line : summary()) {
+    std::printf("| %s | %s |\n", line.figure.c_str(), line.value.c_str());
+  }
+  std::fflush(stdout);
+}
+
+std::string median_range(const std::vector<double>& values, const char* format) {
+  if (values.empty()) return "-";
+  const auto [low, high] = std::minmax_element(values.begin(), values.end());
+  std::string text = formatted(format, median(values));
+  if (values.size() > 1) text += " (" + formatted(format, *low) + "-" + formatted(format, *high) + ")";
+  return text;
+}
+
+std::uint64_t free_bytes(const fs::path& folder) { return fs::space(folder).available; }
 
 }  // namespace zubrik::bench

@@ -5,10 +5,13 @@
 // mesh code, an administrative code, the area fields and their total, the cell codes),
 // CR LF after every line, a final 0x1A.
 //
-//   mesh_file_generator [--items N] [--from K] FIRST_LEVEL_MESHES OUTPUT_FILE
+//   mesh_file_generator [--items N] [--from K] [--records R] FIRST_LEVEL_MESHES OUTPUT_FILE
 //
 // N area items per record (default 15, 1 to 999); the meshes are those of the table below
-// from its K-th row (default 0), so a batch of files can each hold a different one.
+// from its K-th row (default 0), so a batch of files can each hold a different one, and
+// after the table's rows those of a grid over Honshu and Hokkaido (first_level_mesh), up to
+// 360 in all; R records at most (default: every one of the meshes), the last mesh cut
+// short there: `--items 16 --records 473500 74` is a file of national size, 473,501 lines.
 //
 // Synthetic, not survey data, and the same bytes on every run. A coast runs across each
 // first-level mesh with the sea ("F", which the cell layer leaves out) to its south, so
@@ -38,7 +41,28 @@ constexpr FirstLevelMesh kFirstLevelMeshes[] = {{53, 39}, {53, 40}, {54, 39}, {5
                                                 {52, 40}, {53, 38}, {54, 38}, {52, 38}, {55, 39},
                                                 {55, 40}, {55, 38}, {54, 41}, {53, 41}, {52, 41},
                                                 {55, 41}, {56, 39}, {56, 40}, {56, 38}, {56, 41}};
-constexpr int kFirstLevelMeshCount = sizeof kFirstLevelMeshes / sizeof kFirstLevelMeshes[0];
+constexpr int kTableMeshCount = sizeof kFirstLevelMeshes / sizeof kFirstLevelMeshes[0];
+// Beyond the table: latitude codes 44 to 63 by longitude codes 29 to 46, row by row, the
+// table's own left out.
+constexpr int kGridSouth = 44, kGridRows = 20, kGridWest = 29, kGridColumns = 18;
+constexpr int kFirstLevelMeshCount = kGridRows * kGridColumns;
+
+bool in_table(int latitude_code, int longitude_code) {
+  for (const auto& [latitude, longitude] : kFirstLevelMeshes) {
+    if (latitude == latitude_code && longitude == longitude_code) return true;
+  }
+  return false;
+}
+
+FirstLevelMesh first_level_mesh(int index) {
+  if (index < kTableMeshCount) return kFirstLevelMeshes[index];
+  int beyond = index - kTableMeshCount;
+  for (int cell = 0;; ++cell) {
+    const FirstLevelMesh mesh{kGridSouth + cell / kGridColumns, kGridWest + cell % kGridColumns};
+    if (in_table(mesh.latitude_code, mesh.longitude_code)) continue;
+    if (beyond-- == 0) return mesh;
+  }
+}
 
 // The header line's agency field: "合成データ" ("synthetic data"), ten bytes of CP932.
 constexpr char kAgency[] = "\x8D\x87\x90\xAC\x83\x66\x81\x5B\x83\x5E";
@@ -159,6 +183,7 @@ std::string record(int items, int latitude_code, int longitude_code, int second_
 struct Options {
   int items = kDefaultItemCount;
   int from = 0;
+  long records = 0;  // 0: every record of the meshes
   int meshes = 0;
   const char* output = nullptr;
 };
@@ -171,6 +196,8 @@ bool parse(int argc, char** argv, Options& options) {
       options.items = std::atoi(argv[i + 1]);
     } else if (option == "--from") {
       options.from = std::atoi(argv[i + 1]);
+    } else if (option == "--records") {
+      options.records = std::atol(argv[i + 1]);
     } else {
       return false;
     }
@@ -179,7 +206,9 @@ bool parse(int argc, char** argv, Options& options) {
   options.meshes = std::atoi(argv[i]);
   options.output = argv[i + 1];
   return options.items >= 1 && options.items <= kMostItems && options.from >= 0 &&
-         options.meshes >= 1 && options.from + options.meshes <= kFirstLevelMeshCount;
+         options.meshes >= 1 && options.from + options.meshes <= kFirstLevelMeshCount &&
+         options.records >= 0 &&
+         options.records <= static_cast<long>(options.meshes) * kRecordsPerFirstLevelMesh;
 }
 
 }  // namespace
@@ -188,7 +217,7 @@ int main(int argc, char** argv) {
   Options options;
   if (!parse(argc, argv, options)) {
     std::fprintf(stderr,
-                 "usage: %s [--items N(1-%d)] [--from K] FIRST_LEVEL_MESHES OUTPUT_FILE\n"
+                 "usage: %s [--items N(1-%d)] [--from K] [--records R] FIRST_LEVEL_MESHES OUTPUT_FILE\n"
                  "       (K + FIRST_LEVEL_MESHES at most %d)\n",
                  argv[0], kMostItems, kFirstLevelMeshCount);
     return 2;
@@ -199,16 +228,18 @@ int main(int argc, char** argv) {
     return 1;
   }
   Random random{20240611};
-  const long expected = static_cast<long>(options.meshes) * kRecordsPerFirstLevelMesh;
+  const long expected = options.records > 0
+                            ? options.records
+                            : static_cast<long>(options.meshes) * kRecordsPerFirstLevelMesh;
   std::fputs(header_line(options.items, expected).c_str(), out);
   std::fputs("\r\n", out);
   long records = 0;
   for (int m = options.from; m < options.from + options.meshes; ++m) {
-    const auto [latitude_code, longitude_code] = kFirstLevelMeshes[m];
+    const auto [latitude_code, longitude_code] = first_level_mesh(m);
     for (int second_row = 0; second_row < 8; ++second_row) {
       for (int second_column = 0; second_column < 8; ++second_column) {
         for (int third_row = 0; third_row < 10; ++third_row) {
-          for (int third_column = 0; third_column < 10; ++third_column) {
+          for (int third_column = 0; third_column < 10 && records < expected; ++third_column) {
             const std::string line =
                 record(options.items, latitude_code, longitude_code, second_row, second_column,
                        third_row, third_column, random);

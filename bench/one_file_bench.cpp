@@ -9,6 +9,7 @@
 #include <map>
 #include <stdexcept>
 
+#include "national_bench.h"
 #include "peer_csv.h"
 #include "write_plan.h"
 
@@ -30,6 +31,8 @@ struct Contestant {
   fs::path input = "/dev/null";  // standard input
   bool peer_only = false;        // runs only in the first peer_runs rounds (ogr2ogr)
   fs::path outputs;              // where it writes; empty: the run folder
+  bool self_timed = false;       // the plain writer: its own report of its write calls
+  bool makes_no_folder = false;  // its outputs folder is made for it before each run
 };
 
 Contestant contestant(std::string key, std::string name, std::vector<std::string> arguments,
@@ -41,15 +44,17 @@ struct Ratio {
   const char* what;
   const char* numerator;
   const char* denominator;
-  const char* goal;
+  const char* note;
 };
 
 // The ratios the tables quote, each the median of the rounds' own ratios.
 constexpr Ratio kRatios[] = {
-    {"CLI / buffered replay", "CLI buffered", "buffered replay", "<= 4"},
-    {"awk script / CLI", "awk script", "CLI buffered", ">= 2"},
-    {"ogr2ogr / CLI", "ogr2ogr", "CLI buffered", ">= 8"},
-    {"console / floor", "console", "floor", "about 1.06"},
+    {"CLI / plain writer", "CLI buffered", "plain writer", "the limit"},
+    {"item replay / plain writer", "item replay", "plain writer", "items handed over one by one"},
+    {"fast script / CLI", "fast script", "CLI buffered", "Python"},
+    {"awk script / CLI", "awk script", "CLI buffered", "mawk"},
+    {"ogr2ogr / CLI", "ogr2ogr", "CLI buffered", "GDAL"},
+    {"console / floor", "console", "floor", "its write calls"},
 };
 
 struct SizeResult {
@@ -61,8 +66,6 @@ struct SizeResult {
   std::uint64_t output_bytes = 0;
   std::vector<std::string> order;                       // contestants in running order
   std::map<std::string, std::vector<RunMeasure>> runs;  // per contestant, per round
-  std::string awk_check;                                // the awk outputs against the console's
-  std::string cli_check;
 };
 
 int pairs_for(const Options& options, std::size_t size_index) {
@@ -127,7 +130,24 @@ SizeResult bench_size(const Options& options, int meshes, int pairs) {
   std::vector<Contestant> contestants;
   contestants.push_back(
       contestant("cli", "CLI buffered", {options.program.string(), "--items", "15", input_name}));
-  contestants.push_back(contestant("replay", "buffered replay",
+  Contestant plain = contestant(
+      "plain", "plain writer",
+      {(options.tools / "plain_writer").string(), (reference / kBaseName).string(), kBaseName});
+  plain.self_timed = true;
+  contestants.push_back(plain);
+  // The page cache's limit for N writers at once: each writes its share of every file.
+  for (const int writers : page_cache_writers(options)) {
+    const std::string name = std::to_string(writers) + " writers";
+    Contestant c = contestant("writers", name,
+                              {(options.tools / "plain_writer").string(), "--writers",
+                               std::to_string(writers), (reference / kBaseName).string(),
+                               (folder / "writers" / kBaseName).string()});
+    c.self_timed = true;
+    c.outputs = folder / "writers";
+    c.makes_no_folder = true;
+    contestants.push_back(c);
+  }
+  contestants.push_back(contestant("replay", "item replay",
                                    {(options.tools / "floor").string(), "--buffer", kReplayBuffer,
                                     plan_file.string(), kBaseName}));
   contestants.push_back(contestant("console", "console", {options.program.string()}, answers));
@@ -146,6 +166,14 @@ SizeResult bench_size(const Options& options, int meshes, int pairs) {
   } else {
     std::printf("  ogr2ogr skipped: not on PATH (Debian package gdal-bin)\n");
   }
+  const std::optional<fs::path> python = on_path("python3");
+  if (python) {
+    contestants.push_back(contestant("script", "fast script",
+                                     {python->string(), options.fast_script.string(), kBaseName,
+                                      std::to_string(kItemCount)}));
+  } else {
+    std::printf("  fast script skipped: no python3 on PATH\n");
+  }
   const std::optional<fs::path> awk = on_path("awk");
   if (awk) {
     contestants.push_back(contestant(
@@ -160,18 +188,17 @@ SizeResult bench_size(const Options& options, int meshes, int pairs) {
     return std::find(options.skip.begin(), options.skip.end(), c.key) != options.skip.end();
   });
 
-  // Before any timing: the command line and the awk script write the console's bytes.
+  // Before any timing: the command line and the scripts write the console's bytes, and so
+  // does the plain writer.
   for (Contestant& c : contestants) {
-    if (c.name != "CLI buffered" && c.name != "awk script") continue;
+    if (c.key != "cli" && c.key != "awk" && c.key != "script" && c.key != "plain") continue;
     measure(launcher, c.arguments, run, c.input, folder / "check.log");
-    std::string& check = c.name == "CLI buffered" ? result.cli_check : result.awk_check;
-    check = compare_outputs(run, reference, kBaseName);
+    const std::string check = compare_outputs(run, reference, kBaseName);
     std::printf("  check, %s against the console: %s\n", c.name.c_str(),
                 check.empty() ? "the same bytes in all four files" : check.c_str());
     remove_outputs(run, kBaseName);
     if (!check.empty()) throw std::runtime_error(c.name + " does not write the console's bytes");
   }
-  fs::remove_all(reference);
   std::fflush(stdout);
 
   for (const Contestant& c : contestants) result.order.push_back(c.name);
@@ -181,8 +208,10 @@ SizeResult bench_size(const Options& options, int meshes, int pairs) {
       if (!c.outputs.empty()) {
         fs::remove_all(c.outputs);
         ::sync();
+        if (c.makes_no_folder) fs::create_directories(c.outputs);
       }
-      const RunMeasure m = measure(launcher, c.arguments, run, c.input, folder / "run.log");
+      RunMeasure m = measure(launcher, c.arguments, run, c.input, folder / "run.log");
+      if (c.self_timed) m = self_timed(m, folder / "run.log");
       if (c.outputs.empty()) {
         remove_outputs(run, kBaseName);
       } else {
@@ -193,8 +222,7 @@ SizeResult bench_size(const Options& options, int meshes, int pairs) {
       result.runs[c.name].push_back(m);
     }
   }
-  fs::remove(plan_file);
-  fs::remove_all(csv);
+  fs::remove_all(folder);  // the input, the plan, the CSV and the reference outputs
   return result;
 }
 
@@ -256,7 +284,7 @@ void print_tables(const std::vector<SizeResult>& results) {
   for (const Clock clock : {Clock::wall, Clock::cpu}) {
     std::printf("\none file: %s ratios, median of the rounds' own ratios\n\n| input |",
                 clock == Clock::wall ? "wall-time" : "CPU-time (user + system)");
-    for (const Ratio& ratio : kRatios) std::printf(" %s (goal %s) |", ratio.what, ratio.goal);
+    for (const Ratio& ratio : kRatios) std::printf(" %s (%s) |", ratio.what, ratio.note);
     std::printf("\n|---|");
     for (std::size_t i = 0; i < std::size(kRatios); ++i) std::printf("---:|");
     std::printf("\n");
@@ -267,7 +295,8 @@ void print_tables(const std::vector<SizeResult>& results) {
         if (values.empty()) {
           std::printf(" - |");
         } else {
-          std::printf(" %.3f |", value);
+          std::printf(" %.3f (%.3f-%.3f) |", value, *std::min_element(values.begin(), values.end()),
+                      *std::max_element(values.begin(), values.end()));
         }
       }
       std::printf("\n");
@@ -304,15 +333,68 @@ void print_tables(const std::vector<SizeResult>& results) {
   }
 }
 
+std::string size_name(const SizeResult& r) {
+  return std::to_string(r.meshes) + (r.meshes == 1 ? " first-level mesh" : " first-level meshes");
+}
+
+void add_summary_lines(const std::vector<SizeResult>& results) {
+  for (const SizeResult& r : results) {
+    const std::string size = size_name(r);
+    for (const char* name : {"CLI buffered", "plain writer"}) {
+      const auto found = r.runs.find(name);
+      if (found == r.runs.end()) continue;
+      std::vector<double> walls;
+      for (const RunMeasure& m : found->second) walls.push_back(m.wall_seconds);
+      add_summary(size + ", " + name + ", wall s", median_range(walls));
+    }
+    for (const Ratio& ratio : kRatios) {
+      const auto [value, values] = round_ratios(r, ratio);
+      if (!values.empty()) add_summary(size + ", " + ratio.what, median_range(values));
+    }
+    for (const std::string& name : r.order) {
+      if (name.find(" writers") == std::string::npos && name != "plain writer") continue;
+      std::vector<double> rates;
+      for (const RunMeasure& m : r.runs.at(name)) {
+        rates.push_back(static_cast<double>(r.output_bytes) / m.wall_seconds / 1e9);
+      }
+      add_summary(size + ", page cache, " + (name == "plain writer" ? "1 writer" : name) + ", GB/s",
+                  median_range(rates, "%.2f"));
+    }
+    const auto floor = r.runs.find("floor");
+    if (floor != r.runs.end()) {
+      std::vector<double> calls;
+      for (const RunMeasure& m : floor->second) calls.push_back(m.wall_seconds / r.write_calls * 1e9);
+      add_summary(size + ", one write call as the floor makes them, ns", median_range(calls, "%.0f"));
+    }
+    std::string rss;
+    for (const std::string& name : r.order) {
+      const auto found = r.runs.find(name);
+      if (found == r.runs.end() || name.find(" writers") != std::string::npos) continue;
+      char text[96];
+      std::snprintf(text, sizeof text, "%s%s %.2f", rss.empty() ? "" : ", ", name.c_str(),
+                    mib(medians(found->second).peak_rss_kib));
+      rss += text;
+    }
+    add_summary(size + ", peak RSS MiB of the largest process", rss);
+  }
+}
+
 }  // namespace
 
 void run_one_file_bench(const Options& options) {
   std::vector<SizeResult> results;
   for (std::size_t i = 0; i < options.sizes.size(); ++i) {
+    if (options.sizes[i] == kNationalSize) continue;  // after the tables of the others
     results.push_back(bench_size(options, options.sizes[i], pairs_for(options, i)));
   }
-  print_tables(results);
+  if (!results.empty()) {
+    print_tables(results);
+    add_summary_lines(results);
+  }
   std::fflush(stdout);
+  for (std::size_t i = 0; i < options.sizes.size(); ++i) {
+    if (options.sizes[i] == kNationalSize) run_national_bench(options, pairs_for(options, i));
+  }
 }
 
 }  // namespace zubrik::bench

@@ -4,16 +4,11 @@
 // checks and record reading included, without the kernel's.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <atomic>
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 
-#include <unistd.h>
-
 #include "bench_files.h"
+#include "one_mesh_input.h"
 #include "command_line/given_answers.h"
 #include "console/text_console.h"
 #include "conversion/conversion_run.h"
@@ -24,6 +19,7 @@
 namespace {
 
 using namespace zubrik;
+using bench::one_mesh_file;
 
 // The operator's answers: the base name, the item count, and Enter at the closing prompt.
 constexpr char kEnter = 13;
@@ -51,21 +47,6 @@ class AnsweringWindow final : public host::HostWindow {
   std::string keys_;
   std::size_t next_ = 0;
 };
-
-// The generator's one-mesh file, made once per process.
-const std::string& one_mesh_file() {
-  static const std::string file = [] {
-    const std::string path = "/tmp/zubrik_micro_bench_mesh_" + std::to_string(::getpid()) + ".txt";
-    const std::string command = std::string(ZUBRIK_MESH_FILE_GENERATOR) + " 1 " + path;
-    if (std::system(command.c_str()) != 0) std::abort();
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    std::remove(path.c_str());
-    return bytes.str();
-  }();
-  return file;
-}
 
 // Argument 1: every item is also copied into a 64 KiB buffer, as a buffered writer does.
 void BM_ConversionRunOneMesh(benchmark::State& state) {

@@ -1,8 +1,10 @@
 #include "command_line/batch.h"
 
 #include <algorithm>
+#include <map>
 #include <optional>
-#include <unordered_map>
+#include <set>
+#include <stdexcept>
 
 #include "command_line/batch_figures.h"
 #include "command_line/job_messages.h"
@@ -15,7 +17,7 @@ namespace {
 constexpr std::uint64_t kRedrawIntervalNs = 250'000'000;
 constexpr std::uint64_t kNanosecondsPerMillisecond = 1'000'000;
 
-// Tells the batch how far the conversion has come, from the file's own process.
+// Tells the batch how far the conversion has come, from the worker's process.
 class ProgressToBatch final : public ProgressSink {
  public:
   explicit ProgressToBatch(host::JobPipe& pipe) : pipe_(pipe) {}
@@ -25,15 +27,43 @@ class ProgressToBatch final : public ProgressSink {
   host::JobPipe& pipe_;
 };
 
-enum class FileState : std::uint8_t { waiting, running, done };
+// waiting: not yet handed to a worker; handed: given to one that has not yet taken it;
+// running: taken; done: its outcome is in.
+enum class FileState : std::uint8_t { waiting, handed, running, done };
+
+// A file handed to workers that each ended before taking it is not handed again after
+// this many times: something ends every worker, and the file fails with the last end.
+constexpr int kMostHandings = 3;
 
 struct BatchFile {
   FileState state = FileState::waiting;
+  int handings = 0;
   std::uint64_t estimated_records = 0;
   std::uint64_t records_done = 0;
-  JobMessageReader messages;
-  std::optional<FileOutcome> outcome;  // as the process told it, or as the batch made it
+  std::optional<FileOutcome> outcome;  // as the worker told it, or as the batch made it
 };
+
+// A worker and the file it has been handed, if any.
+struct Worker {
+  JobMessageReader messages;
+  std::optional<std::size_t> file;
+  bool taken = false;       // the worker has begun the file
+  bool takes_files = true;  // until its tasks are ended
+};
+
+// What a worker does with each task: the file's index, then the file converted by the
+// one conversion, its progress and outcome sent back.
+host::JobWork file_work(const ConvertOneFile& convert, std::size_t file_count) {
+  return [&convert, file_count](std::string_view task, host::JobPipe& pipe,
+                                const std::atomic<bool>& stop) {
+    const std::optional<std::uint64_t> index = decode_file_task(task);
+    if (!index || *index >= file_count) throw std::invalid_argument("no file of the batch");
+    pipe.send(encode_file_taken(*index));
+    ProgressToBatch progress(pipe);
+    const FileOutcome outcome = convert(static_cast<std::size_t>(*index), progress, stop);
+    pipe.send(encode_outcome(outcome));
+  };
+}
 
 FileOutcome failed_with(std::string line) {
   FileOutcome outcome;
@@ -42,8 +72,8 @@ FileOutcome failed_with(std::string line) {
   return outcome;
 }
 
-// The outcome of a file whose process ended without telling one; `file` as its line
-// names it.
+// The outcome of a file whose worker's process ended without telling one; `file` as its
+// line names it.
 FileOutcome outcome_of_silent_end(const std::string& file, const host::JobEnd& end) {
   if (end.kind == host::JobEnd::Kind::killed) {
     return failed_with(file + ": the conversion's process was ended by " + end.signal_name +
@@ -96,6 +126,7 @@ class Batch {
         status_(host.error_output, show_progress_) {
     const unsigned processors = std::max(1u, host.jobs.processor_count());
     jobs_ = settings.jobs > 0 ? settings.jobs : processors;
+    for (std::size_t i = 0; i < files_.size(); ++i) waiting_.insert(waiting_.end(), i);
   }
 
   int run() {
@@ -105,9 +136,9 @@ class Batch {
     host_.jobs.catch_interruptions();
     for (;;) {
       if (!stopping_ && host_.jobs.interruption() != host::Interruption::none) stop();
-      start_files();
+      hand_out_files();
       report_in_order();
-      if (next_to_start_ == files_.size() && host_.jobs.running_jobs() == 0) break;
+      if (waiting_.empty() && host_.jobs.running_jobs() == 0) break;
       for (host::JobEvent& event : host_.jobs.wait_for_jobs(wait_timeout_ms())) take(event);
       redraw_when_due();
     }
@@ -133,34 +164,53 @@ class Batch {
     }
   }
 
-  void start_files() {
-    while (!stopping_ && next_to_start_ < files_.size() && host_.jobs.running_jobs() < jobs_) {
-      const std::size_t index = next_to_start_;
-      const auto job =
-          host_.jobs.start_job([this, index](host::JobPipe& pipe, const std::atomic<bool>& stop) {
-            ProgressToBatch progress(pipe);
-            const FileOutcome outcome = convert_(index, progress, stop);
-            pipe.send(encode_outcome(outcome));
-          });
+  host::JobWork worker_work() const { return file_work(convert_, files_.size()); }
+
+  // The waiting files, earliest named first, to the idle workers and to workers started
+  // for them, up to `jobs` at once; workers for which no file is left get no more.
+  void hand_out_files() {
+    if (stopping_) return;
+    for (auto& [id, worker] : workers_) {
+      if (waiting_.empty()) break;
+      if (!worker.file && worker.takes_files) hand_next_file(id, worker);
+    }
+    while (!waiting_.empty() && host_.jobs.running_jobs() < jobs_) {
+      const auto job = host_.jobs.start_job(worker_work());
       if (!job.ok) {
-        // The system has no room for another process now. While others run, the file
-        // waits for one of them to end, and as many as run now are all it takes from
-        // here on; with none running there is nothing to wait for.
+        // The system has no room for another process now. While others run, the files
+        // wait for those, and as many as run now are all it takes from here on; with
+        // none running there is nothing to wait for.
         const std::size_t running = host_.jobs.running_jobs();
         if (running > 0) {
           jobs_ = static_cast<unsigned>(running);
-          return;
+          break;
         }
-        ++next_to_start_;
+        const std::size_t index = *waiting_.begin();
+        waiting_.erase(waiting_.begin());
         finish(index, failed_with(shown_file(index) +
                                   ": not converted: the system refused a process for it (error " +
                                   std::to_string(job.error.host_code) + ")"));
         continue;
       }
-      ++next_to_start_;
-      files_[index].state = FileState::running;
-      running_[job.value] = index;
+      hand_next_file(job.value, workers_[job.value]);
     }
+    if (!waiting_.empty()) return;
+    for (auto& [id, worker] : workers_) {
+      if (worker.file || !worker.takes_files) continue;
+      host_.jobs.end_tasks(id);
+      worker.takes_files = false;
+    }
+  }
+
+  // A worker that cannot be handed the file is ending: its end gives the file back.
+  void hand_next_file(host::JobId id, Worker& worker) {
+    const std::size_t index = *waiting_.begin();
+    waiting_.erase(waiting_.begin());
+    files_[index].state = FileState::handed;
+    ++files_[index].handings;
+    worker.file = index;
+    worker.taken = false;
+    if (!host_.jobs.hand_task(id, encode_file_task(index))) worker.takes_files = false;
   }
 
   // An interruption: every started conversion is told to stop (each ends through its run
@@ -168,34 +218,60 @@ class Batch {
   void stop() {
     stopping_ = true;
     host_.jobs.stop_jobs();
-    for (; next_to_start_ < files_.size(); ++next_to_start_) {
-      FileOutcome outcome;
-      outcome.result = FileResult::not_started;
-      outcome.failure_line = shown_file(next_to_start_) +
-                             ": not converted: the batch was interrupted before this file";
-      finish(next_to_start_, std::move(outcome));
-    }
+    for (auto& [id, worker] : workers_) worker.takes_files = false;
+    for (const std::size_t index : waiting_) finish(index, not_begun(index));
+    waiting_.clear();
+  }
+
+  FileOutcome not_begun(std::size_t index) const {
+    FileOutcome outcome;
+    outcome.result = FileResult::not_started;
+    outcome.failure_line =
+        shown_file(index) + ": not converted: the batch was interrupted before this file";
+    return outcome;
   }
 
   void take(host::JobEvent& event) {
-    const auto found = running_.find(event.job);
-    if (found == running_.end()) return;
-    const std::size_t index = found->second;
-    BatchFile& file = files_[index];
-    file.messages.add(event.bytes);
-    while (std::optional<JobMessage> message = file.messages.next()) {
-      if (const auto* done = std::get_if<RecordsDone>(&*message)) {
-        file.records_done = done->records;
-      } else {
-        file.outcome = std::get<FileOutcome>(std::move(*message));
+    const auto found = workers_.find(event.job);
+    if (found == workers_.end()) return;
+    Worker& worker = found->second;
+    worker.messages.add(event.bytes);
+    while (std::optional<JobMessage> message = worker.messages.next()) {
+      if (!worker.file) continue;
+      const std::size_t index = *worker.file;
+      if (const auto* taken = std::get_if<FileTaken>(&*message)) {
+        if (taken->index != index) continue;
+        worker.taken = true;
+        files_[index].state = FileState::running;
+      } else if (const auto* done = std::get_if<RecordsDone>(&*message)) {
+        if (worker.taken) files_[index].records_done = done->records;
+      } else if (worker.taken) {
+        finish(index, std::get<FileOutcome>(std::move(*message)));
+        worker.file.reset();
+        worker.taken = false;
       }
     }
+    // A stream that is none of ours: the worker gets no further file, and its file fails
+    // at its end.
+    if (worker.messages.garbled() && worker.takes_files) {
+      host_.jobs.end_tasks(event.job);
+      worker.takes_files = false;
+    }
     if (!event.end) return;
-    running_.erase(found);
-    if (file.outcome) {
-      finish(index, std::move(*file.outcome));
+    if (worker.file) ended_with_file(*worker.file, worker.taken, *event.end);
+    workers_.erase(found);
+  }
+
+  // A worker ended holding a file: one it had begun failed with it; one it had not taken
+  // is handed to another, unless the batch is stopping.
+  void ended_with_file(std::size_t index, bool taken, const host::JobEnd& end) {
+    if (taken || (!stopping_ && files_[index].handings >= kMostHandings)) {
+      finish(index, outcome_of_silent_end(shown_file(index), end));
+    } else if (stopping_) {
+      finish(index, not_begun(index));
     } else {
-      finish(index, outcome_of_silent_end(shown_file(index), *event.end));
+      files_[index].state = FileState::waiting;
+      waiting_.insert(index);
     }
   }
 
@@ -293,8 +369,8 @@ class Batch {
   bool show_progress_;
   StatusLine status_;
   unsigned jobs_ = 1;
-  std::unordered_map<host::JobId, std::size_t> running_;  // job -> file
-  std::size_t next_to_start_ = 0;
+  std::map<host::JobId, Worker> workers_;
+  std::set<std::size_t> waiting_;  // files not handed to any worker, by their index
   std::size_t next_to_report_ = 0;
   std::size_t files_done_ = 0;
   bool stopping_ = false;
@@ -306,6 +382,11 @@ class Batch {
 
 int run_batch(const BatchSettings& settings, const ConvertOneFile& convert, BatchHost host) {
   return Batch(settings, convert, host).run();
+}
+
+int serve_batch_files(const BatchSettings& settings, const ConvertOneFile& convert,
+                      host::HostJobs& jobs) {
+  return jobs.serve_tasks(file_work(convert, settings.files.size()));
 }
 
 }  // namespace zubrik::command_line

@@ -22,6 +22,19 @@ std::string_view program_name(std::string_view program) {
   return program.empty() ? std::string_view("zubrik01") : program;
 }
 
+// One file of the batch by the one conversion, with the options given, on its share of
+// the jobs: a file alone on all of them.
+ConvertOneFile file_conversion(const Options& options, CommandLineHost& host) {
+  FileThreads threads;
+  threads.threads =
+      threads_per_file(options.jobs.value_or(host.jobs.processor_count()), options.files.size());
+  return [&options, &host, threads](std::size_t index, ProgressSink& progress,
+                                    const std::atomic<bool>& stop) {
+    return convert_file(options.files[index], options, host.host, host.command_line, progress,
+                        stop, threads);
+  };
+}
+
 }  // namespace
 
 int command_line_start(std::string_view program, const std::vector<std::string_view>& arguments,
@@ -49,17 +62,26 @@ int command_line_start(std::string_view program, const std::vector<std::string_v
   // A reader of standard error that goes away must not end the batch with SIGPIPE.
   host.host.process.suppress_system_error_dialogs();
   const Options& options = parsed.options;
-  const ConvertOneFile convert = [&](std::size_t index, ProgressSink& progress,
-                                     const std::atomic<bool>& stop) {
-    return convert_file(options.files[index], options, host.host, host.command_line, progress,
-                        stop);
-  };
+  const ConvertOneFile convert = file_conversion(options, host);
   std::vector<std::string> shown_files;
   for (const std::string& file : options.files)
     shown_files.push_back(quoted_name(file, host.command_line));
   const BatchSettings batch{options.files, options.jobs.value_or(0), options.quiet,
                             std::string(name), std::move(shown_files)};
   return run_batch(batch, convert, {host.jobs, host.error_output});
+}
+
+int command_line_worker_start(const std::vector<std::string_view>& arguments,
+                              CommandLineHost& host) {
+  // The batch read these very arguments before it started the worker: they do not fail.
+  const ParsedArguments parsed = parse_arguments(arguments);
+  if (parsed.request != Request::convert) return kUsageError;
+  host.host.process.suppress_system_error_dialogs();
+  const Options& options = parsed.options;
+  const ConvertOneFile convert = file_conversion(options, host);
+  BatchSettings batch;
+  batch.files = options.files;
+  return serve_batch_files(batch, convert, host.jobs);
 }
 
 }  // namespace zubrik::command_line

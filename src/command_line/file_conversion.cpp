@@ -15,6 +15,7 @@
 #include "command_line/item_count_words.h"
 #include "command_line/output_files.h"
 #include "command_line/output_names.h"
+#include "command_line/parallel_conversion.h"
 #include "command_line/quoted_name.h"
 #include "command_line/reading_check.h"
 #include "conversion/conversion_run.h"
@@ -183,12 +184,13 @@ class FileConversion {
  public:
   FileConversion(std::string_view file, const Options& options, host::Host& host,
                  host::HostCommandLine& command_line, ProgressSink& progress,
-                 const std::atomic<bool>& stop)
+                 const std::atomic<bool>& stop, const FileThreads& threads)
       : options_(options),
         host_(host),
         command_line_(command_line),
         sink_(progress),
         stop_(stop),
+        threads_(threads),
         lines_(file, host, command_line) {}
 
   FileOutcome perform() {
@@ -324,20 +326,24 @@ class FileConversion {
   // The conversion run with the base name and count as its answers, the channels
   // buffered unless --unbuffered, reading the input with the scan's line ends and
   // checking its lines against the scan's, its outputs watched (output_files.h).
+  textio::OutputBuffering buffering() const {
+    return options_.unbuffered ? textio::OutputBuffering::per_item
+                               : textio::OutputBuffering::buffered;
+  }
+
   FileOutcome run(InputOpenedOnce& input, const ItemCountScan& scan, std::int16_t items) {
+    if (threads_.threads > 1) {
+      if (std::optional<FileOutcome> outcome = run_on_threads(input, scan, items)) return *outcome;
+    }
     CountingFiles files(input);
     OutputFiles outputs(files, command_line_, output_names(base_name_), options_.replace);
     GivenAnswers answers(base_name_, items, stop_);
     ReadingCheck check(scan);
-    textio::ChannelTable channels(
-        outputs,
-        options_.unbuffered ? textio::OutputBuffering::per_item : textio::OutputBuffering::buffered,
-        {scan.line_ends, &check});
+    textio::ChannelTable channels(outputs, buffering(), {scan.line_ends, &check});
     core::RunPosition position;
     ProgressRelay progress(sink_);
-    conversion::RunContext context{
-        answers,       channels, position, &progress, conversion::GeometryPath::computed_per_record,
-        options_.datum};
+    conversion::RunContext context{answers, channels, position, &progress};
+    context.datum = options_.datum;
     OutcomeOfRun ending(lines_, position, options_.replace ? "" : kStopLeavesOutputs);
 
     host_.process.reset_floating_point();
@@ -357,11 +363,45 @@ class FileConversion {
     return outcome;
   }
 
+  // The file on several threads, as the serial run would convert it; nothing when it is
+  // converted serially after all (whatever outputs that attempt created are removed).
+  std::optional<FileOutcome> run_on_threads(InputOpenedOnce& input, const ItemCountScan& scan,
+                                            std::int16_t items) {
+    CountingFiles files(input);
+    OutputFiles outputs(files, command_line_, output_names(base_name_), options_.replace);
+    const std::optional<ParallelEnding> ending = convert_on_threads(
+        {input, outputs, host_.process, scan, base_name_, items, buffering(), stop_, sink_, threads_,
+         options_.datum});
+    if (!ending) {
+      outputs.withdraw();
+      return std::nullopt;
+    }
+    FileOutcome outcome;
+    outcome.result = FileResult::converted;
+    const std::string_view stop_leaves = options_.replace ? "" : kStopLeavesOutputs;
+    switch (ending->kind) {
+      case ParallelEnding::Kind::completed: break;
+      case ParallelEnding::Kind::run_error: outcome = lines_.run_error(*ending->error, ending->step); break;
+      case ParallelEnding::Kind::stopped: outcome = lines_.stopped(ending->step, stop_leaves); break;
+      case ParallelEnding::Kind::changed:
+        outcome = lines_.refused(changed_text(*ending->change));
+        outcome.step = ending->step;
+        break;
+    }
+    settle_outputs(outputs, outcome);
+    outcome.records = ending->records;
+    outcome.cells = ending->cells;
+    outcome.bytes_written = ending->bytes_written;
+    sink_.records_done(ending->records);
+    return outcome;
+  }
+
   const Options& options_;
   host::Host& host_;
   host::HostCommandLine& command_line_;
   ProgressSink& sink_;
   const std::atomic<bool>& stop_;
+  FileThreads threads_;
   FailureLines lines_;
   std::string base_name_;
 };
@@ -370,8 +410,8 @@ class FileConversion {
 
 FileOutcome convert_file(std::string_view file, const Options& options, host::Host& host,
                          host::HostCommandLine& command_line, ProgressSink& progress,
-                         const std::atomic<bool>& stop) {
-  return FileConversion(file, options, host, command_line, progress, stop).perform();
+                         const std::atomic<bool>& stop, const FileThreads& threads) {
+  return FileConversion(file, options, host, command_line, progress, stop, threads).perform();
 }
 
 }  // namespace zubrik::command_line

@@ -8,7 +8,9 @@
 //      the file before anything is touched
 //   4  the conversion run, given the base name and the count as its answers
 //      (given_answers.h), the channels buffered unless --unbuffered, driven by the run
-//      driver: whichever way it ends, it ends through the run end (every channel closed)
+//      driver: whichever way it ends, it ends through the run end (every channel closed).
+//      A file large enough, given threads, is converted on them in ranges of records
+//      (parallel_conversion.h), with the serial run's bytes and ending
 //   5  the outputs settled (output_files.h): with --replace the new ones put in place of
 //      the earlier ones when the run completed, else removed; a completed run is
 //      converted only while each output name still names the file it wrote
@@ -26,6 +28,7 @@
 #include <string_view>
 
 #include "command_line/file_outcome.h"
+#include "command_line/file_threads.h"
 #include "command_line/options.h"
 #include "host/host.h"
 #include "host/host_command_line.h"
@@ -33,9 +36,10 @@
 namespace zubrik::command_line {
 
 // `file` is as given on the command line (the locale's character set). A file converted
-// all the same (--allow-short) gets a line too, saying what was wrong with it.
+// all the same (--allow-short) gets a line too, saying what was wrong with it. `threads`:
+// what the file may be converted on (file_threads.h); by default one.
 FileOutcome convert_file(std::string_view file, const Options& options, host::Host& host,
                          host::HostCommandLine& command_line, ProgressSink& progress,
-                         const std::atomic<bool>& stop);
+                         const std::atomic<bool>& stop, const FileThreads& threads = {});
 
 }  // namespace zubrik::command_line

@@ -1,6 +1,6 @@
 // What converting one file of a command-line batch came to, and how far a conversion has
-// come while it runs. Each file is converted in a process of its own; its outcome travels
-// back to the batch, which reports the files in the order they were named.
+// come while it runs. Each file is converted in a worker process, apart from the batch; its
+// outcome travels back to the batch, which reports the files in the order they were named.
 #pragma once
 
 #include <atomic>
@@ -32,7 +32,7 @@ class ProgressSink {
 };
 
 // Converts the file at `index` of the batch, in the calling process (the batch calls it
-// in a process of the file's own). `stop` is raised from a signal handler when the batch
+// in a worker's process, one file after another). `stop` is raised from a signal handler when the batch
 // is interrupted: the conversion then ends through its run end at its next message
 // check, so that every output it has begun still ends with its 0x1A byte.
 using ConvertOneFile = std::function<FileOutcome(std::size_t index, ProgressSink& progress,

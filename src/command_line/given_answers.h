@@ -16,8 +16,15 @@ namespace zubrik::command_line {
 class GivenAnswers final : public conversion::RunFrontEnd,
                            private core::StepEnds::MessageCheck {
  public:
-  GivenAnswers(std::string base_name, std::int16_t item_count, const std::atomic<bool>& stop)
-      : base_name_(std::move(base_name)), item_count_(item_count), stop_(stop), step_ends_(*this, core::StepEnds::Checks::stay_within_the_program) {}
+  // `also_stop`: a second request, for a run that may be stopped on its own (one range of
+  // a file converted on several threads).
+  GivenAnswers(std::string base_name, std::int16_t item_count, const std::atomic<bool>& stop,
+               const std::atomic<bool>* also_stop = nullptr)
+      : base_name_(std::move(base_name)),
+        item_count_(item_count),
+        stop_(stop),
+        also_stop_(also_stop),
+        step_ends_(*this, core::StepEnds::Checks::stay_within_the_program) {}
 
   std::string base_name() override { return base_name_; }
   std::int16_t item_count() override { return item_count_; }
@@ -27,12 +34,16 @@ class GivenAnswers final : public conversion::RunFrontEnd,
 
  private:
   void check_messages() override {
-    if (stop_.load(std::memory_order_relaxed)) step_ends_.flag_break();
+    if (stop_.load(std::memory_order_relaxed) ||
+        (also_stop_ != nullptr && also_stop_->load(std::memory_order_relaxed))) {
+      step_ends_.flag_break();
+    }
   }
 
   std::string base_name_;
   std::int16_t item_count_;
   const std::atomic<bool>& stop_;
+  const std::atomic<bool>* also_stop_;
   core::StepEnds step_ends_;
 };
 

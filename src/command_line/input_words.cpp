@@ -26,6 +26,8 @@ std::string change_text(const ReadingChange& change) {
              number(change.expected);
     case Kind::record_lengths:
       return "its records' lengths are not those the item count was found from";
+    case Kind::records_rewritten:
+      return "its records were rewritten while it was converted";
   }
   return {};
 }

@@ -37,16 +37,28 @@ struct MixedLineEnds {
   std::int64_t line_feed_line = 0;
 };
 
-// The records' lengths in their order, as one number (FNV-1a over the lengths): a reading
-// that meets other lengths, or the same in another order, almost surely gets another.
+// The records' lengths in their order, as one number (a polynomial hash of the lengths,
+// modulo 2^64): a reading that meets other lengths, or the same in another order, almost
+// surely gets another. The digests of the consecutive parts of a file, read apart, join
+// into the digest of the whole.
 class LengthsDigest {
  public:
-  void add(std::size_t bytes) { value_ = (value_ ^ bytes) * kPrime; }
+  // One length more; each counts as itself + 1, so that empty records count too.
+  void add(std::size_t bytes) {
+    value_ = value_ * kBase + bytes + 1;
+    power_ *= kBase;
+  }
+  // The lengths of `later` behind these.
+  void join(const LengthsDigest& later) {
+    value_ = value_ * later.power_ + later.value_;
+    power_ *= later.power_;
+  }
   bool operator==(const LengthsDigest&) const = default;
 
  private:
-  static constexpr std::uint64_t kPrime = 0x100000001b3;
-  std::uint64_t value_ = 0xcbf29ce484222325;
+  static constexpr std::uint64_t kBase = 0x100000001b3;  // odd: its powers never vanish
+  std::uint64_t value_ = 0;
+  std::uint64_t power_ = 1;  // kBase to the number of lengths
 };
 
 struct ItemCountScan {

@@ -3,7 +3,9 @@
 namespace zubrik::command_line {
 namespace {
 
-enum Kind : char { kRecordsDone = 'R', kOutcome = 'O' };
+enum Kind : char { kFileTaken = 'T', kRecordsDone = 'R', kOutcome = 'O' };
+
+constexpr std::size_t kNumberBytes = 8;  // a file index or a count of records
 
 constexpr std::size_t kFrameBytes = 5;  // the kind byte and the payload's length
 // No message comes near this; a longer length means the stream is not one of ours.
@@ -48,10 +50,27 @@ std::optional<FileOutcome> decode_outcome(std::string_view payload) {
 
 }  // namespace
 
+std::string encode_file_taken(std::uint64_t index) {
+  std::string payload;
+  put_number(payload, index, kNumberBytes);
+  return framed(kFileTaken, payload);
+}
+
 std::string encode_records_done(std::uint64_t records) {
   std::string payload;
-  put_number(payload, records, 8);
+  put_number(payload, records, kNumberBytes);
   return framed(kRecordsDone, payload);
+}
+
+std::string encode_file_task(std::uint64_t index) {
+  std::string task;
+  put_number(task, index, kNumberBytes);
+  return task;
+}
+
+std::optional<std::uint64_t> decode_file_task(std::string_view task) {
+  if (task.size() != kNumberBytes) return std::nullopt;
+  return take_number(task, kNumberBytes);
 }
 
 std::string encode_outcome(const FileOutcome& outcome) {
@@ -79,9 +98,12 @@ std::optional<JobMessage> JobMessageReader::next() {
   if (frame.size() < length) return std::nullopt;
   const std::string_view payload = frame.substr(0, static_cast<std::size_t>(length));
   std::optional<JobMessage> message;
-  if (kind == kRecordsDone && payload.size() == 8) {
+  if (kind == kFileTaken && payload.size() == kNumberBytes) {
     std::string_view number = payload;
-    message = RecordsDone{take_number(number, 8)};
+    message = FileTaken{take_number(number, kNumberBytes)};
+  } else if (kind == kRecordsDone && payload.size() == kNumberBytes) {
+    std::string_view number = payload;
+    message = RecordsDone{take_number(number, kNumberBytes)};
   } else if (kind == kOutcome) {
     if (std::optional<FileOutcome> outcome = decode_outcome(payload)) message = std::move(*outcome);
   }

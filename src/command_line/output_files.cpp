@@ -117,6 +117,19 @@ std::string OutputFiles::discard() {
   return note;
 }
 
+void OutputFiles::withdraw() {
+  for (Output& output : outputs_) {
+    if (output.created_as.empty()) continue;
+    if (output.identity && command_line_.identity(output.created_as,
+                                                  host::LinkFollowing::not_followed) ==
+                               output.identity) {
+      command_line_.remove_regular_file(output.created_as);
+    }
+    output.created_as.clear();
+    output.identity.reset();
+  }
+}
+
 std::vector<std::string> OutputFiles::remove_temporaries(std::size_t first) {
   std::vector<std::string> staying;
   for (std::size_t i = first; i < outputs_.size(); ++i) {

@@ -38,6 +38,12 @@ class OutputFiles final : public host::ForwardingFiles {
   // outputs end where the run ended).
   std::string discard();
 
+  // For a conversion begun again from its start (a file first tried on several threads,
+  // parallel_conversion.h), once every output is closed: removes every file created so
+  // far, the outputs or with --replace their temporary files, each only while its name
+  // still names the file created, and forgets them.
+  void withdraw();
+
  private:
   struct Output {
     std::string name;

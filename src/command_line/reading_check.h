@@ -26,6 +26,7 @@ struct ReadingChange {
     record_length,   // a record of `bytes` bytes where every record had `expected`
     fewer_records,   // `records` records where the scan found `expected`
     record_lengths,  // the records' lengths in their order
+    records_rewritten,  // records of the lengths read before, but other bytes in the outputs
   };
   Kind kind = Kind::first_line;
   std::int64_t line = 0;

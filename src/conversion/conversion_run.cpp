@@ -2,18 +2,24 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 
 #include "conversion/bounded_byte_string.h"
+#include "conversion/coordinate_texts.h"
 #include "conversion/extended_arithmetic.h"
+#include "conversion/formed_record.h"
 #include "conversion/layer_writer.h"
+#include "conversion/mesh_corner.h"
 #include "conversion/mesh_geometry.h"
 #include "conversion/mesh_record.h"
 #include "conversion/record_geometry.h"
 #include "core/error_numbers.h"
 #include "core/program_texts.h"
 #include "core/run_error.h"
+#include "textio/formed_items.h"
 #include "textio/number_reading.h"
 
 namespace zubrik::conversion {
@@ -42,6 +48,33 @@ constexpr std::int16_t kLastCellIndex = 9;  // rows and columns 0 to 9
 
 constexpr std::array<Vertex, 5> kRing{Vertex::south_west, Vertex::south_east, Vertex::north_east,
                                       Vertex::north_west, Vertex::closing};
+
+// The items of a record formed in one go, with the steps that print them one at a time.
+constexpr RegionBlockLayout kMeshSquareItems = region_block_layout({65, 66, 67});
+constexpr RegionBlockLayout kCellSquareItems = region_block_layout({93, 94, 95});
+constexpr std::array<textio::HeldItem, 1> kCellRowItem{{{0, 91}}};
+constexpr AreaRowSteps kAreaRowSteps{76, 78, 80};
+
+// The step ends of a record's parts, passed at once where its items are formed in one go.
+constexpr std::uint32_t kMeshCornerStepEnds = 9;        // 52 to 63
+constexpr std::uint32_t kMeshSquareStepEnds = 7;        // 65 to 71
+constexpr std::uint32_t kAreaRowStepEnds = 1;           // 73, and 7 for each item (75 to 82)
+constexpr std::uint32_t kAreaItemStepEnds = 7;
+constexpr std::uint32_t kCellsStepEnds = 1;             // 84
+constexpr std::uint32_t kRowStartStepEnds = 2;          // 85 and 86
+constexpr std::uint32_t kRowEndStepEnds = 1;            // 102
+constexpr std::uint32_t kCellStartStepEnds = 2;         // 88 and 90
+constexpr std::uint32_t kWrittenCellStepEnds = 10;      // 91 to 100
+constexpr std::uint32_t kCellEndStepEnds = 1;           // 101
+
+// What forming records in one go keeps from one record to the next: the coordinate texts
+// of recent edges, and room for an area row.
+struct RecordForming {
+  explicit RecordForming(std::int16_t item_count) : area_row(item_count, kAreaRowSteps) {}
+  AxisTextCache longitudes;
+  AxisTextCache latitudes;
+  AreaRow area_row;
+};
 
 // The run's own record: everything the steps read and write, and nothing else.
 struct RunRecord {
@@ -85,7 +118,8 @@ class ConversionRun {
         position_(context.position),
         progress_(context.progress),
         layer_(context.channels, context.datum),
-        geometry_path_(context.geometry_path) {
+        geometry_path_(context.geometry_path),
+        record_path_(context.record_path) {
     channels_.record_steps_of(position_);  // held-back output is reported at its own step
   }
 
@@ -179,6 +213,7 @@ class ConversionRun {
 
   void convert_records() {
     step(49, [&] { front_end_.show_progress_line(texts::kProcessing); });
+    prepare_forming();
     // Step 105 jumps back to the end-of-file test itself, past the point where 50 becomes
     // the current step: on later passes the test runs as step 105.
     position_.step = 50;
@@ -186,14 +221,226 @@ class ConversionRun {
       const bool at_end = channels_.at_end(kMeshFile);
       step_ends_.pass();
       if (at_end) return;  // on to step 106
-      read_mesh_corner();
+      step(51, [&] { channels_.read_line(kMeshFile, run_.current_record); });
+      std::uint32_t step_ends = 0;  // not yet passed
+      if (!compute_corner_at_once(step_ends)) read_mesh_corner();
       compute_geometry();
+      const AxisTexts* longitudes = nullptr;
+      const AxisTexts* latitudes = nullptr;
+      if (formable(longitudes, latitudes)) {
+        form_record(*longitudes, *latitudes, step_ends);
+        if (progress_ != nullptr) count_record();
+        position_.step = 105;
+        step_ends_.pass_at_once(step_ends + 1);
+        continue;
+      }
+      pass_step_ends(step_ends, 63);
       write_mesh_square();
       write_area_row();
       write_cells();
       if (progress_ != nullptr) count_record();
       pass_step(105);
     }
+  }
+
+  /* ==== records formed in one go ==== */
+
+  // Whether records may be formed in one go in this run: buffered channels, message checks
+  // that call nothing outside the program (so that passing step ends at once changes
+  // nothing but when a stop is seen), the record geometry computed, at least one area item.
+  void prepare_forming() {
+    if (record_path_ != RecordPath::formed_in_one_go || !channels_.buffered() ||
+        step_ends_.checks() != core::StepEnds::Checks::stay_within_the_program ||
+        geometry_path_ != GeometryPath::computed_per_record || run_.item_count < 1) {
+      return;
+    }
+    forming_.reset(new (std::nothrow) RecordForming(run_.item_count));
+  }
+
+  // Whether the current record is formed in one go: its geometry computed with no flag
+  // raised, every area field a plain whole number, every coordinate text 13 bytes. Else
+  // its steps convert it, and raise what it raises at the step that raises it. Decided
+  // before any of its items is written.
+  bool formable(const AxisTexts*& longitudes, const AxisTexts*& latitudes) {
+    if (!forming_ || !geometry_computed_) return false;
+    longitudes = forming_->longitudes.texts_of(longitudes_of(run_.corner_longitude, geometry_));
+    latitudes = forming_->latitudes.texts_of(latitudes_of(run_.corner_latitude, geometry_));
+    return longitudes != nullptr && latitudes != nullptr &&
+           forming_->area_row.form(run_.current_record);
+  }
+
+  // Steps 52 to 63 of a record whose mesh code is eight digits, computed at once
+  // (conversion/mesh_corner.h) where records are formed in one go, their step ends counted
+  // into `step_ends`; false where the steps compute them.
+  bool compute_corner_at_once(std::uint32_t& step_ends) {
+    if (!forming_) return false;
+    const std::string_view code =
+        substring(run_.current_record, kMeshCodePosition, kMeshCodeLength);
+    MeshCorner corner;
+    if (!compute_mesh_corner(code, run_.steps, corner)) return false;
+    run_.mesh_code = code;
+    run_.first_level_latitude = corner.first_level_latitude;
+    run_.first_level_longitude = corner.first_level_longitude;
+    run_.second_level_latitude_offset = corner.second_level_latitude_offset;
+    run_.second_level_longitude_offset = corner.second_level_longitude_offset;
+    run_.third_level_latitude_offset = corner.third_level_latitude_offset;
+    run_.third_level_longitude_offset = corner.third_level_longitude_offset;
+    run_.corner_latitude = corner.latitude;
+    run_.corner_longitude = corner.longitude;
+    step_ends += kMeshCornerStepEnds;
+    return true;
+  }
+
+  // Steps 65 to 102 of a formed record, counting into `step_ends` the step ends not yet
+  // passed (none once the steps have taken over the rest of the record). A part whose
+  // items would make a buffer be written (or not fit at all) goes through its steps, which
+  // write the buffer at the item that does not fit: the host then sees the same requests as
+  // from the steps alone, and a refusal raises at the same item. Once the host has been
+  // called, the rest of the record is formed only where no floating-point flag came back
+  // from it and the geometry still serves; else the steps carry on and meet the flag.
+  void form_record(const AxisTexts& longitudes, const AxisTexts& latitudes,
+                   std::uint32_t& step_ends) {
+    textio::OpenFile& area_layer = channels_.output_channel(kAreaMif);
+    if (textio::has_room(area_layer, kRegionBlockBytes, kRegionBlockItems)) {
+      form_region_block(textio::free_bytes(area_layer), longitudes.corner, longitudes.square_far,
+                        latitudes.corner, latitudes.square_far);
+      textio::hold_formed(area_layer, kMeshSquareItems, kRegionBlockBytes);
+      step_ends += kMeshSquareStepEnds;
+    } else {
+      pass_step_ends(step_ends, 63);
+      write_mesh_square();
+      if (!forming_goes_on()) {
+        write_area_row();
+        write_cells();
+        return;
+      }
+    }
+
+    const AreaRow& row = forming_->area_row;
+    textio::OpenFile& area_rows = channels_.output_channel(kAreaMid);
+    if (textio::has_room(area_rows, row.bytes().size(), row.items().size())) {
+      textio::hold_copy(area_rows, row.bytes(), row.items());
+      step_ends += kAreaRowStepEnds + kAreaItemStepEnds * static_cast<std::uint32_t>(run_.item_count);
+    } else {
+      pass_step_ends(step_ends, 71);
+      write_area_row();
+      if (!forming_goes_on()) {
+        write_cells();
+        return;
+      }
+    }
+
+    form_cells(longitudes, latitudes, step_ends);
+  }
+
+  // Steps 84 to 102 of a formed record, counting their step ends into `step_ends`; false
+  // when the steps took over the rest of the record, its step ends passed.
+  bool form_cells(const AxisTexts& longitudes, const AxisTexts& latitudes,
+                  std::uint32_t& step_ends) {
+    textio::OpenFile& cell_layer = channels_.output_channel(kCellMif);
+    textio::OpenFile& cell_rows = channels_.output_channel(kCellMid);
+    const std::string_view record = run_.current_record;
+    // Cell k of the record is at byte cell_block_start + k, counted from 1; a record may end
+    // before its last cells, whose codes are then empty.
+    const auto first_cell = static_cast<std::size_t>(run_.cell_block_start - 1);
+    const auto code_of = [&](std::size_t cell) {
+      const std::size_t at = first_cell + cell;
+      return at < record.size() ? record.substr(at, 1) : std::string_view();
+    };
+    // Kept here while the cells are formed: the compiler keeps them in registers.
+    std::uint32_t ends = step_ends + kCellsStepEnds;
+    std::uint64_t cells = 0;
+    textio::FormingBuffer blocks(cell_layer);
+    textio::FormingBuffer rows(cell_rows);
+    for (int row = 0; row < kCellsPerSide; ++row) {
+      ends += kRowStartStepEnds;
+      // The row's written cells, found first without a branch on their codes.
+      std::array<std::uint8_t, kCellsPerSide> written_columns;
+      int written = 0;
+      for (int column = 0; column < kCellsPerSide; ++column) {
+        written_columns[static_cast<std::size_t>(written)] = static_cast<std::uint8_t>(column);
+        written += cell_is_written(code_of(static_cast<std::size_t>(row * kCellsPerSide + column)));
+      }
+      // The row's latitudes, copied out of the texts: as far as the compiler knows the
+      // stores of the blocks could change texts in memory, not these.
+      const CoordinateText south = latitudes.cell_near[row];
+      const CoordinateText north = latitudes.cell_far[row];
+      int done = 0;  // columns whose step ends are counted
+      for (int i = 0; i < written; ++i) {
+        const int column = written_columns[static_cast<std::size_t>(i)];
+        const std::string_view code = code_of(static_cast<std::size_t>(row * kCellsPerSide + column));
+        // The sea cells before it: steps 88, 90 and 101 each.
+        ends += static_cast<std::uint32_t>(column - done) * (kCellStartStepEnds + kCellEndStepEnds);
+        done = column + 1;
+        if (rows.has_room(cell_row_length(code), kCellRowItem.size()) &&
+            blocks.has_room(kRegionBlockBytes, kRegionBlockItems)) {
+          rows.hold(kCellRowItem, form_cell_row(rows.free_bytes(), code));
+          form_region_block(blocks.free_bytes(), longitudes.cell_near[column],
+                            longitudes.cell_far[column], south, north);
+          blocks.hold(kCellSquareItems, kRegionBlockBytes);
+          ++cells;
+          ends += kCellStartStepEnds + kWrittenCellStepEnds + kCellEndStepEnds;
+          continue;
+        }
+        // This cell's items make a buffer be written: its steps write them.
+        ends += kCellStartStepEnds;
+        blocks.give_back();
+        rows.give_back();
+        cells_written_ += cells;
+        cells = 0;
+        if (!write_cell_by_its_steps(row, column, code, ends)) {
+          step_ends = ends;  // none: all passed
+          return false;
+        }
+        blocks.take_back();
+        rows.take_back();
+        ends += kCellEndStepEnds;
+      }
+      ends += static_cast<std::uint32_t>(kCellsPerSide - done) * (kCellStartStepEnds + kCellEndStepEnds);
+      ends += kRowEndStepEnds;
+    }
+    blocks.give_back();
+    rows.give_back();
+    cells_written_ += cells;
+    step_ends = ends;
+    return true;
+  }
+
+  // Steps 91 to 100 of a cell whose items make a buffer be written: its steps write them,
+  // in the state the steps before would have left, after the step ends counted so far.
+  // False when the steps took over the rest of the record, its step ends passed.
+  bool write_cell_by_its_steps(int row, int column, std::string_view code,
+                               std::uint32_t& step_ends) {
+    pass_step_ends(step_ends, 90);
+    run_.index = static_cast<std::int16_t>(row);
+    run_.column_index = static_cast<std::int16_t>(column);
+    run_.row_latitude = geometry_.row_south[static_cast<std::size_t>(row)];
+    run_.cell_code = code;
+    write_cell();
+    if (forming_goes_on()) return true;
+    step(101, [&] { run_.column_index = next_index(run_.column_index); });
+    write_remaining_cells();
+    return false;
+  }
+
+  // The step ends counted so far, passed at once with `last_step` current: a stop seen
+  // there ends the run as at that step's end.
+  void pass_step_ends(std::uint32_t& step_ends, std::uint16_t last_step) {
+    position_.step = last_step;
+    step_ends_.pass_at_once(step_ends);
+    step_ends = 0;
+  }
+
+  // After the steps wrote part of a formed record: whether the rest may still be formed.
+  // Not where the checked steps took over from the record's geometry; and a flag raised by
+  // the host since the flags were last tested is left for the steps to meet.
+  bool forming_goes_on() {
+    if (!geometry_computed_) return false;
+    if (flags_tested_at_ != calls_outside()) {
+      if (raised_exceptions() != 0) return false;
+      flags_tested_at_ = calls_outside();
+    }
+    return true;
   }
 
   // The record's cells were counted as they were written, without a test of their own.
@@ -204,8 +451,8 @@ class ConversionRun {
     if (progress_->records % RunProgress::kRecordsBetweenReports == 0) progress_->report();
   }
 
+  // Steps 52 to 63.
   void read_mesh_corner() {
-    step(51, [&] { channels_.read_line(kMeshFile, run_.current_record); });
     step(52, [&] {
       run_.mesh_code = substring(run_.current_record, kMeshCodePosition, kMeshCodeLength);
     });
@@ -348,10 +595,21 @@ class ConversionRun {
 
   void write_cells() {
     step(84, [&] { run_.index = 0; });
-    do {
-      step(85, [&] { run_.row_latitude = row_latitude(); });
-      step(86, [&] { run_.column_index = 0; });
-      do {
+    begin_row();
+    write_remaining_cells();
+  }
+
+  // Steps 85 and 86.
+  void begin_row() {
+    step(85, [&] { run_.row_latitude = row_latitude(); });
+    step(86, [&] { run_.column_index = 0; });
+  }
+
+  // Steps 88 to 102 from the cell at run_.index and run_.column_index on, to the record's
+  // last cell: the loops of steps 101 and 102 entered where that cell is.
+  void write_remaining_cells() {
+    for (;;) {
+      while (run_.column_index <= kLastCellIndex) {
         step(88, [&] {
           const std::int32_t position =
               round_half_away_32(run_.index * 10 + run_.cell_block_start + run_.column_index);
@@ -361,9 +619,11 @@ class ConversionRun {
         step(90, [&] { written = cell_is_written(run_.cell_code); });
         if (written) write_cell();
         step(101, [&] { run_.column_index = next_index(run_.column_index); });
-      } while (run_.column_index <= kLastCellIndex);
+      }
       step(102, [&] { run_.index = next_index(run_.index); });
-    } while (run_.index <= kLastCellIndex);
+      if (run_.index > kLastCellIndex) return;
+      begin_row();
+    }
   }
 
   // The cell's row on channel 8 comes before its square on channel 6.
@@ -406,6 +666,8 @@ class ConversionRun {
   LayerWriter layer_;
   RunRecord run_;
   const GeometryPath geometry_path_;
+  const RecordPath record_path_;
+  std::unique_ptr<RecordForming> forming_;  // where records are formed in one go
   RecordGeometry geometry_;         // of the current record, when computed
   bool geometry_computed_ = false;  // else its steps compute and check every edge
   // calls_outside() when the flags were last tested, or kFlagsUntested.

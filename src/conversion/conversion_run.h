@@ -42,6 +42,14 @@ class RunProgress {
 // that hold the two against each other.
 enum class GeometryPath : bool { computed_per_record, checked_steps };
 
+// How a mesh record's items reach buffered output channels when the front end's message
+// checks stay within the program (the command line): formed in one go, straight into the
+// buffers, its step ends passed at once at its end (a record that would raise, or whose
+// items would make a buffer be written, goes through its steps where it must); or by its
+// steps alone, one print item a statement, for tests that hold the two against each
+// other. Other runs (the console, --unbuffered) always go through the steps.
+enum class RecordPath : bool { formed_in_one_go, steps };
+
 // What the conversion run works with.
 struct RunContext {
   RunFrontEnd& front_end;
@@ -49,6 +57,7 @@ struct RunContext {
   core::RunPosition& position;
   RunProgress* progress = nullptr;  // the command line's; none for the console
   GeometryPath geometry_path = GeometryPath::computed_per_record;
+  RecordPath record_path = RecordPath::formed_in_one_go;
   Datum datum = Datum::unnamed;  // the one both layers' CoordSys lines name (--datum)
 };
 

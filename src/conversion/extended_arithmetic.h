@@ -48,7 +48,8 @@ inline Extended checked(Extended value) {
   return value;
 }
 
-// One computation of a step (a cell edge, a square's vertex): the same operations and
+// One computation of a step (a cell edge, a square's vertex, a part of the mesh corner):
+// the same operations and
 // the same check after each, but MXCSR is read at the first check alone and its flags
 // kept for the later ones. Reading MXCSR costs a dozen cycles, the operations a few; the
 // operations in between are x87 ones (long double arithmetic, loads and stores of
@@ -58,6 +59,7 @@ class Computation {
  public:
   Extended add(Extended a, Extended b) { return checked(a + b); }
   Extended multiply(Extended a, Extended b) { return checked(a * b); }
+  Extended divide(Extended a, Extended b) { return checked(a / b); }
   double store(Extended value) {
     const double stored = static_cast<double>(value);
 #if defined(__x86_64__) || defined(__i386__)

@@ -30,24 +30,35 @@ void raise_arithmetic_error(int flags) {
 
 }  // namespace arithmetic_detail
 
-double one_twelfth() { return store(divide(1, 12)); }
+// Each step's computation is a Computation (see extended_arithmetic.h).
+double one_twelfth() {
+  Computation c;
+  return c.store(c.divide(1, 12));
+}
 double one_eighth() { return 0.125; }
-double tenth_of(double step) { return store(divide(step, 10)); }
+double tenth_of(double step) {
+  Computation c;
+  return c.store(c.divide(step, 10));
+}
 
 double first_level_latitude(const textio::Number& latitude_code) {
-  return store(divide(multiply(latitude_code.value, 2), 3));
+  Computation c;
+  return c.store(c.divide(c.multiply(latitude_code.value, 2), 3));
 }
 
 double first_level_longitude(const textio::Number& longitude_code) {
-  return store(add(longitude_code.value, 100));
+  Computation c;
+  return c.store(c.add(longitude_code.value, 100));
 }
 
 double level_offset(const textio::Number& digit, double step) {
-  return store(multiply(digit.value, step));
+  Computation c;
+  return c.store(c.multiply(digit.value, step));
 }
 
 double corner_coordinate(double first_level, double second_offset, double third_offset) {
-  return store(add(add(first_level, second_offset), third_offset));
+  Computation c;
+  return c.store(c.add(c.add(first_level, second_offset), third_offset));
 }
 
 // The two computations of every cell, a Computation each (see extended_arithmetic.h).

@@ -46,6 +46,28 @@ class StepEnds {
     if (break_flagged_) act_on_break();
   }
 
+  // `count` step ends at once, as the command line's conversion passes those of a mesh
+  // record formed in one go: the counting goes on as if each had been passed, one message
+  // check stands for every check among them, and a break flagged is acted on at the last.
+  void pass_at_once(std::uint32_t count) {
+    if (count == 0) return;
+    if (count > static_cast<std::uint32_t>(steps_until_message_check_)) {
+      // The first check comes at step end steps_until_message_check_ + 1, then one every 11th.
+      const std::uint32_t after_first_check = count - steps_until_message_check_ - 1;
+      constexpr std::uint32_t kCycle = kStepEndsBetweenChecks + 1;
+      steps_until_message_check_ =
+          kStepEndsBetweenChecks - static_cast<int>(after_first_check % kCycle);
+      if (checks_ == Checks::call_outside) calls_outside_ += 1 + after_first_check / kCycle;
+      check_.check_messages();
+    } else {
+      steps_until_message_check_ -= static_cast<int>(count);
+    }
+    if (break_flagged_) act_on_break();
+  }
+
+  // Whether the message checks call code outside the program.
+  Checks checks() const { return checks_; }
+
   // A break asked for (Ctrl+C, an interrupt or a stop from outside): acted on at the next
   // step end.
   void flag_break() { break_flagged_ = true; }

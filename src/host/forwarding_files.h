@@ -32,6 +32,18 @@ class ForwardingFiles : public HostFiles {
   HostResult<bool> cut_back(FileHandle file, std::uint64_t length) override {
     return files_.cut_back(file, length);
   }
+  HostResult<std::size_t> write_at(FileHandle file, std::uint64_t offset,
+                                   std::string_view bytes) override {
+    return files_.write_at(file, offset, bytes);
+  }
+  HostResult<bool> allocate(FileHandle file, std::uint64_t size) override {
+    return files_.allocate(file, size);
+  }
+  HostResult<MappedPart> map_part(FileHandle file, std::uint64_t offset,
+                                  std::size_t length) override {
+    return files_.map_part(file, offset, length);
+  }
+  void unmap_part(const MappedPart& part) override { files_.unmap_part(part); }
   void close(FileHandle file) override { files_.close(file); }
 
  protected:

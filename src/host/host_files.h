@@ -1,5 +1,7 @@
 // The file system as the channels see it: open, create, read at an offset, append,
-// length, close. One implementation per platform; an in-memory one for unit tests.
+// length, close; and for a file converted on several threads, reserving a file's size,
+// writing at an offset and parts of a file mapped into memory. One implementation per
+// platform; an in-memory one for unit tests.
 //
 // Names reach the host as bytes of the Japanese Windows code page (CP932); the host turns
 // them into its own file names. Refusals come back as values, never as exceptions: the
@@ -30,6 +32,16 @@ struct HostResult {
 };
 
 using FileHandle = std::intptr_t;
+
+// A part of a file mapped into the program's memory for writing (HostFiles::map_part):
+// `bytes` to `bytes + length` are the file's bytes from the offset asked for. The rest
+// is the host's, for unmapping it.
+struct MappedPart {
+  char* bytes = nullptr;
+  std::size_t length = 0;
+  void* mapping = nullptr;
+  std::size_t mapping_length = 0;
+};
 
 class HostFiles {
  public:
@@ -66,14 +78,46 @@ class HostFiles {
   }
 
   // Cuts a file being written back to its first `length` bytes; the next write goes on
-  // from there. Asked only after append_part took part of its bytes, so a host that keeps
-  // append_part all or nothing may leave this refusing.
+  // from there. Asked after append_part took part of its bytes (so a host that keeps
+  // append_part all or nothing and has no write_at may leave this refusing), and to end a
+  // file written at offsets where its conversion ended.
   virtual HostResult<bool> cut_back(FileHandle /*file*/, std::uint64_t /*length*/) {
-    constexpr std::uint32_t kNotSupported = 50;  // ERROR_NOT_SUPPORTED
     return HostResult<bool>::refused(SystemError{kNotSupported, 0});
   }
 
+  // Writes `bytes` at `offset`, wherever the file's appends stand, which it does not move;
+  // in as few requests as the system takes them. A refusal part way counts in `value` the
+  // bytes taken before it. Several threads may write one open file at once, at offsets
+  // that do not overlap, and read their inputs meanwhile. A host without it refuses.
+  virtual HostResult<std::size_t> write_at(FileHandle /*file*/, std::uint64_t /*offset*/,
+                                           std::string_view /*bytes*/) {
+    return HostResult<std::size_t>::refused(SystemError{kNotSupported, 0});
+  }
+
+  // Reserves `size` bytes on the disk for a file just created, which then has that length
+  // (zeros beyond what it held): no write within them can find the disk full. Refused
+  // where the file system cannot reserve them, or has no room for them; the file is then
+  // as it was.
+  virtual HostResult<bool> allocate(FileHandle /*file*/, std::uint64_t /*size*/) {
+    return HostResult<bool>::refused(SystemError{kNotSupported, 0});
+  }
+
+  // Maps `length` bytes of a file open for writing from `offset` on, all within the
+  // length it was given (allocate), so that bytes copied there are the file's bytes there,
+  // as written (the system writes them out as it writes the rest); for several threads
+  // writing one file, where the writes of one file take turns in the system. Refused
+  // where the host maps no files, or cannot map this part now; writes then go through
+  // write_at. The part stays mapped until unmap_part, and the file open until then.
+  virtual HostResult<MappedPart> map_part(FileHandle /*file*/, std::uint64_t /*offset*/,
+                                          std::size_t /*length*/) {
+    return HostResult<MappedPart>::refused(SystemError{kNotSupported, 0});
+  }
+  virtual void unmap_part(const MappedPart& /*part*/) {}
+
   virtual void close(FileHandle file) = 0;
+
+ protected:
+  static constexpr std::uint32_t kNotSupported = 50;  // ERROR_NOT_SUPPORTED
 };
 
 }  // namespace zubrik::host

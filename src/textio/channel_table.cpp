@@ -1,6 +1,9 @@
 #include "textio/channel_table.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <new>
 
 #include "core/error_numbers.h"
@@ -48,6 +51,40 @@ bool needs_a_look(char byte) {
     if (byte == kLF) return true;
   }
   return byte == '\0' || byte == kCR || byte == kEndOfFileByte;
+}
+
+// Eight bytes at a time: whether any of the bytes of `word` that needs a look, as a word
+// whose lowest set bit's byte is the first such byte (bits above it may be set wrongly,
+// bits below it never are). A byte equal to b becomes a zero in word ^ (b x 8), and a zero
+// byte sets its top bit in (x - 0x01...) & ~x & 0x80....
+template <LineEnds ends>
+std::uint64_t bytes_to_look_at(std::uint64_t word) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+  constexpr std::uint64_t kTops = 0x8080808080808080ull;
+  const auto zero_bytes = [](std::uint64_t x) { return (x - kOnes) & ~x & kTops; };
+  std::uint64_t found = zero_bytes(word) | zero_bytes(word ^ (kOnes * static_cast<unsigned char>(kCR))) |
+                        zero_bytes(word ^ (kOnes * static_cast<unsigned char>(kEndOfFileByte)));
+  if constexpr (ends == LineEnds::carriage_return_or_line_feed) {
+    found |= zero_bytes(word ^ (kOnes * static_cast<unsigned char>(kLF)));
+  }
+  return found;
+}
+
+// The first byte from `from` on, before `end`, that needs a look; `end` when none does.
+template <LineEnds ends>
+const char* first_to_look_at(const char* from, const char* end) {
+  if constexpr (std::endian::native == std::endian::little) {
+    while (end - from >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, from, sizeof word);
+      if (const std::uint64_t found = bytes_to_look_at<ends>(word)) {
+        return from + std::countr_zero(found) / 8;
+      }
+      from += 8;
+    }
+  }
+  while (from != end && !needs_a_look<ends>(*from)) ++from;
+  return from;
 }
 
 }  // namespace
@@ -108,7 +145,7 @@ void ChannelTable::open(int channel, std::string_view name, ChannelMode mode) {
       raise_run_error(errors::kNoMemory, Detail::open_no_memory);
     }
   } else if (buffering_ == OutputBuffering::buffered) {
-    entry.held.bytes.reset(new (std::nothrow) char[kOutputBufferSize]);
+    entry.held.bytes.reset(new (std::nothrow) char[kOutputBufferSize + kFormingSlack]);
     entry.held.items.reset(new (std::nothrow) HeldItem[kHeldItemsPerBuffer]);
     if (!entry.held.bytes || !entry.held.items) {
       files_.close(opened.value);
@@ -189,8 +226,7 @@ LineEnd ChannelTable::read_line_bytes(OpenFile& entry, std::string& line) {
     const char* const block = entry.read_block.get();
     const char* const from = block + (entry.position - entry.block_start);
     const char* const end = block + (entry.block_end - entry.block_start);
-    const char* stop = from;
-    while (stop != end && !needs_a_look<ends>(*stop)) ++stop;
+    const char* const stop = first_to_look_at<ends>(from, end);
     const auto run = static_cast<std::size_t>(stop - from);
     if (line.size() + run > kLongestLine)
       raise_run_error(errors::kTextTooLong, Detail::read_line_too_long);

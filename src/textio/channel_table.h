@@ -80,6 +80,9 @@ inline constexpr std::size_t kOutputBufferSize = 65536;
 // Items a buffer holds at most: 8 bytes an item on average fill the buffer first. Files
 // of shorter items (a row of small integers and commas) are written a little earlier.
 inline constexpr std::size_t kHeldItemsPerBuffer = 8192;
+// Bytes behind the end of a buffer that may be overwritten by a writer forming items in
+// place with wide stores (textio/formed_items.h): never part of the file.
+inline constexpr std::size_t kFormingSlack = 32;
 
 // A print item held in an output buffer: where it begins there, and the step that
 // printed it.
@@ -91,7 +94,7 @@ struct HeldItem {
 // The held-back output of a buffered output file: 64 KiB of bytes and 32 KiB of items,
 // taken at the opening, the same for the whole run. Both arrays exist only then.
 struct OutputBuffer {
-  std::unique_ptr<char[]> bytes;      // kOutputBufferSize
+  std::unique_ptr<char[]> bytes;      // kOutputBufferSize, and kFormingSlack behind it
   std::unique_ptr<HeldItem[]> items;  // kHeldItemsPerBuffer, in the order printed
   std::size_t used = 0;
   std::size_t item_count = 0;
@@ -177,6 +180,9 @@ class ChannelTable {
   const std::optional<core::RunError>& refused_at_close() const { return refused_at_close_; }
 
   bool is_open(int channel) const;
+
+  // Whether output files gather their items in buffers (OutputBuffering::buffered).
+  bool buffered() const { return buffering_ == OutputBuffering::buffered; }
 
   // How many times the writes so far have gone to the host (each item, one at a time;
   // buffered, each time a buffer is written): the host's code may leave a floating-point

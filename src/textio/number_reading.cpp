@@ -1,7 +1,9 @@
 #include "textio/number_reading.h"
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <optional>
 
 #include "core/error_numbers.h"
 #include "core/run_error.h"
@@ -69,6 +71,23 @@ Number read_radix_form(std::string_view digits, int radix) {
   }
   if (std::isinf(value)) raise_run_error(errors::kOverflow, Detail::number_radix_too_large);
   return {value, Precision::double_precision};
+}
+
+// Digits alone up to the end or a blank, as the mesh code's parts and the area fields
+// are: the decimal form's value and class without its general reading. Up to 9 digits,
+// all whole numbers of a 32-bit integer; nothing for any other text.
+std::optional<Number> plain_whole_number(std::string_view text) {
+  constexpr std::size_t kMostDigits = 9;
+  std::size_t digits = 0;
+  std::int32_t value = 0;
+  while (digits < text.size() && is_digit(text[digits])) {
+    if (digits == kMostDigits) return std::nullopt;
+    value = value * 10 + (text[digits] - '0');
+    ++digits;
+  }
+  if (digits == 0 || (digits < text.size() && text[digits] != ' ')) return std::nullopt;
+  return Number{static_cast<double>(value),
+                value <= INT16_MAX ? Precision::integer16 : Precision::integer32};
 }
 
 }  // namespace
@@ -174,6 +193,7 @@ Number text_to_number(std::string_view text) {
   while (start < text.size() && text[start] == ' ') ++start;
   const std::string_view rest = text.substr(start);
   if (rest.empty()) return {};
+  if (const std::optional<Number> whole = plain_whole_number(rest)) return *whole;
 
   const char c = rest[0];
   const bool next_exists = rest.size() > 1;

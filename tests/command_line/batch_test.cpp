@@ -1,6 +1,6 @@
-// The batch with the POSIX jobs: each file in a process of its own, with stand-in
-// conversions that fail, crash, take their time or wait for the stop flag, and standard
-// error kept in memory.
+// The batch with the POSIX jobs: its files in worker processes, with stand-in conversions
+// that fail, crash, take their time or wait for the stop flag, and standard error kept in
+// memory.
 #include "command_line/batch.h"
 
 #include <fcntl.h>
@@ -12,6 +12,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <numeric>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -85,6 +88,33 @@ class BatchTest : public ::testing::Test {
     return folder_ / ("file" + std::to_string(index) + ".out");
   }
 
+  // Every conversion's file and process, one line each as it begins: "INDEX PID".
+  fs::path conversions_log() const { return folder_ / "conversions.log"; }
+
+  struct Conversion {
+    std::size_t file = 0;
+    long process = 0;
+  };
+  std::vector<Conversion> conversions() const {
+    std::vector<Conversion> found;
+    std::istringstream in(read_file(conversions_log()));
+    for (Conversion conversion; in >> conversion.file >> conversion.process;)
+      found.push_back(conversion);
+    return found;
+  }
+
+  // Until every file before `index` has begun (bounded): a signal to the batch then comes
+  // while each of them is under way.
+  void wait_for_earlier_files(std::size_t index) const {
+    const auto give_up = std::chrono::steady_clock::now() + 10s;
+    for (std::size_t earlier = 0; earlier < index; ++earlier) {
+      while (read_file(output(earlier)).find("begun") == std::string::npos &&
+             std::chrono::steady_clock::now() < give_up) {
+        std::this_thread::sleep_for(1ms);
+      }
+    }
+  }
+
   static long long now_us() {
     return std::chrono::duration_cast<std::chrono::microseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
@@ -110,6 +140,12 @@ class BatchTest : public ::testing::Test {
   // Runs in the file's own process.
   FileOutcome stand_in(std::size_t index, const StandIn& what, ProgressSink& progress,
                        const std::atomic<bool>& stop) const {
+    const std::string logged = std::to_string(index) + " " + std::to_string(::getpid()) + "\n";
+    const int log = ::open(conversions_log().c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    if (log >= 0) {
+      if (::write(log, logged.data(), logged.size()) < 0) std::abort();
+      ::close(log);
+    }
     std::ofstream out(output(index), std::ios::binary);
     out << "begun " << now_us() << "\n" << std::flush;
     FileOutcome outcome;
@@ -124,10 +160,19 @@ class BatchTest : public ::testing::Test {
         std::raise(SIGSEGV);
         break;
       case Act::exit_silently: ::_exit(3);
-      case Act::interrupt_batch: ::kill(::getppid(), SIGINT); break;
-      case Act::terminate_batch: ::kill(::getppid(), SIGTERM); break;
+      case Act::interrupt_batch:
+        wait_for_earlier_files(index);
+        ::kill(::getppid(), SIGINT);
+        break;
+      case Act::terminate_batch:
+        wait_for_earlier_files(index);
+        ::kill(::getppid(), SIGTERM);
+        break;
       case Act::hang_up_batch:
-      case Act::hang_up_batch_then_convert: ::kill(::getppid(), SIGHUP); break;
+      case Act::hang_up_batch_then_convert:
+        wait_for_earlier_files(index);
+        ::kill(::getppid(), SIGHUP);
+        break;
       default: break;
     }
     const bool waits = what.act == Act::wait_for_stop || what.act == Act::interrupt_batch ||
@@ -285,6 +330,86 @@ INSTANTIATE_TEST_SUITE_P(
                       SignalCase{"SIGTERM", Act::terminate_batch, kBatchTerminated},
                       SignalCase{"SIGHUP", Act::hang_up_batch, kBatchHungUp}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// More files than jobs: each file is converted once, in one of `jobs` worker processes
+// (none the batch's own), and the failure lines come in the order the files were named.
+TEST_F(BatchTest, MoreFilesThanJobsAreEachConvertedOnceByNoMoreWorkersThanJobs) {
+  std::vector<StandIn> files(12, StandIn{Act::convert, 10ms});
+  files[1] = {Act::fail, 60ms};
+  files[5] = {Act::fail, 0ms};
+  files[10] = {Act::fail, 30ms};
+  MemoryErrorOutput error_output(false);
+  EXPECT_EQ(run(files, 3, error_output), kBatchFailed);
+  EXPECT_EQ(
+      failure_lines(error_output.written),
+      (std::vector<std::string>{"file1.txt: failed", "file5.txt: failed", "file10.txt: failed"}));
+  std::vector<std::size_t> converted;
+  std::set<long> processes;
+  for (const Conversion& conversion : conversions()) {
+    converted.push_back(conversion.file);
+    processes.insert(conversion.process);
+  }
+  std::sort(converted.begin(), converted.end());
+  std::vector<std::size_t> each_once(files.size());
+  std::iota(each_once.begin(), each_once.end(), 0);
+  EXPECT_EQ(converted, each_once);
+  EXPECT_EQ(processes.size(), 3u);
+  EXPECT_FALSE(processes.contains(::getpid()));
+  for (std::size_t i = 0; i < files.size(); ++i)
+    EXPECT_EQ(read_file(output(i)).back(), '\x1a') << i;
+  EXPECT_NE(
+      lines_of(error_output.written).back().find(" 9 files converted, 3 failed; 120 records, "),
+      std::string::npos)
+      << error_output.written;
+}
+
+// A worker that dies in the middle of a file fails that file alone: the files it would
+// have taken go to the other worker and to one started in its place.
+TEST_F(BatchTest, AWorkerThatDiesFailsItsFileAloneAndTheRestAreConverted) {
+  std::vector<StandIn> files(8, StandIn{Act::convert, 10ms});
+  files[2] = {Act::crash, 0ms};
+  MemoryErrorOutput error_output(false);
+  EXPECT_EQ(run(files, 2, error_output), kBatchFailed);
+  EXPECT_EQ(failure_lines(error_output.written),
+            std::vector<std::string>{"file2.txt: the conversion's process was ended by SIGSEGV "
+                                     "(Segmentation fault); its outputs may be incomplete"});
+  std::map<std::size_t, int> times_converted;
+  std::set<long> processes;
+  for (const Conversion& conversion : conversions()) {
+    ++times_converted[conversion.file];
+    processes.insert(conversion.process);
+  }
+  EXPECT_EQ(times_converted.size(), files.size());
+  for (const auto& [file, times] : times_converted) EXPECT_EQ(times, 1) << file;
+  EXPECT_EQ(processes.size(), 3u);  // two, and one in place of the one that died
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    if (i == 2) continue;
+    EXPECT_EQ(read_file(output(i)).back(), '\x1a') << i;
+  }
+  EXPECT_EQ(read_file(output(2)).find("ended"), std::string::npos);
+}
+
+// A stop after the workers have converted several files each: the files under way end
+// through their end, those converted stay converted, the rest are not begun.
+TEST_F(BatchTest, AStopMidBatchEndsTheFilesUnderWayAndReportsTheRest) {
+  std::vector<StandIn> files(10, StandIn{Act::convert, 10ms});
+  files[4] = {Act::wait_for_stop, 0ms};
+  files[5] = {Act::interrupt_batch, 0ms};
+  MemoryErrorOutput error_output(false);
+  EXPECT_EQ(run(files, 2, error_output), kBatchInterrupted);
+  std::vector<std::string> lines{"file4.txt: stopped", "file5.txt: stopped"};
+  for (std::size_t i = 6; i < files.size(); ++i) {
+    lines.push_back("file" + std::to_string(i) +
+                    ".txt: not converted: the batch was interrupted before this file");
+    EXPECT_FALSE(fs::exists(output(i))) << i;
+  }
+  EXPECT_EQ(failure_lines(error_output.written), lines);
+  for (std::size_t i = 0; i < 6; ++i) EXPECT_EQ(read_file(output(i)).back(), '\x1a') << i;
+  EXPECT_NE(
+      lines_of(error_output.written).back().find(" 4 files converted, 2 failed, 4 not converted; "),
+      std::string::npos)
+      << error_output.written;
+}
 
 TEST_F(BatchTest, TheSignalsAreTheProgramsOwnAgainAfterTheBatch) {
   struct sigaction before {};

@@ -181,6 +181,33 @@ TEST(ExtendedArithmetic, ComputationsGiveTheFreeOperationsResults) {
   EXPECT_GT(compared, 200000);
 }
 
+// The mesh corner's parts and the step constants are the free operations' results, bit for
+// bit: for every code part a mesh code's digits give (signs and letters read as numbers
+// too) and random operands.
+TEST(ExtendedArithmetic, TheMeshCornersComputationsGiveTheFreeOperationsResults) {
+  const StepConstants s = step_constants();
+  EXPECT_EQ(bits(one_twelfth()), bits(store(divide(1, 12))));
+  for (const double step : {s.second_level_latitude, s.second_level_longitude,
+                            s.third_level_latitude, s.third_level_longitude}) {
+    EXPECT_EQ(bits(tenth_of(step)), bits(store(divide(step, 10))));
+  }
+  for (int part = -9; part <= 999; ++part) {
+    const Number n = digit(part);
+    EXPECT_EQ(bits(first_level_latitude(n)), bits(store(divide(multiply(part, 2), 3)))) << part;
+    EXPECT_EQ(bits(first_level_longitude(n)), bits(store(add(part, 100)))) << part;
+    for (const double step : {s.second_level_latitude, s.second_level_longitude,
+                              s.third_level_latitude, s.third_level_longitude}) {
+      EXPECT_EQ(bits(level_offset(n, step)), bits(store(multiply(part, step)))) << part;
+    }
+  }
+  std::mt19937_64 random(9);
+  std::uniform_real_distribution<double> unit(-200, 200);
+  for (int n = 0; n < 100000; ++n) {
+    const double a = unit(random), b = unit(random) / 8, c = unit(random) / 80;
+    ASSERT_EQ(bits(corner_coordinate(a, b, c)), bits(store(add(add(a, b), c)))) << a << b << c;
+  }
+}
+
 // A flag raised by SSE arithmetic before a cell edge or a vertex (as a window procedure or
 // a library call may leave one) is caught at the computation's first check, and a flag of
 // its own x87 operations at the operation that raised it; a vertex with no operation
@@ -210,6 +237,12 @@ TEST(ExtendedArithmetic, EveryComputationChecksBothStatusRegisters) {
       {"south-west",
        [] { return static_cast<int>(square_vertex(139, 35, 1, 1, Vertex::south_west).latitude); },
        0},
+      {"one twelfth", [] { return static_cast<int>(one_twelfth()); }, 11},
+      {"a tenth", [] { return static_cast<int>(tenth_of(0.125)); }, 11},
+      {"first-level latitude", [] { return static_cast<int>(first_level_latitude(digit(53))); }, 11},
+      {"first-level longitude", [] { return static_cast<int>(first_level_longitude(digit(39))); }, 11},
+      {"level offset", [] { return static_cast<int>(level_offset(digit(4), 0.125)); }, 11},
+      {"corner", [] { return static_cast<int>(corner_coordinate(35, 0.3, 0.008)); }, 11},
   };
   for (const Case& c : kCases) {
     sse_division_by_zero();
@@ -220,6 +253,10 @@ TEST(ExtendedArithmetic, EveryComputationChecksBothStatusRegisters) {
   // Overflow of the x87 sum's store, in the second half of a north-east vertex.
   EXPECT_EQ(error_of([] { square_vertex(139, 1.7e308, 1, 1.7e308, Vertex::north_east); }), 6);
   EXPECT_EQ(error_of([] { cell_edge(1e308, 32767, 0); }), 6);
+  // And of the corner's parts, each at the operation that raised it.
+  EXPECT_EQ(error_of([] { level_offset(digit(9), 1.7e308); }), 6);             // the store
+  EXPECT_EQ(error_of([] { corner_coordinate(1.7e308, 1.7e308, -1.7e308); }), 0);  // held wide
+  EXPECT_EQ(error_of([] { corner_coordinate(1.7e308, 1.7e308, 0); }), 6);
   EXPECT_EQ(error_of([] { square_vertex(139, 35, 1, 1, Vertex::north_east); }), 0);
 }
 

@@ -1,21 +1,28 @@
-// The command line's batch as a script meets it, the real program on real files: each
-// file in a process of its own, so one whose process faults leaves the others' outputs
-// as the console writes them; SIGINT, SIGTERM or SIGHUP in the middle of a batch (to the
-// batch, or to its whole process group as when its terminal goes) closes every started
-// file through its run end and reports the files not started; a batch killed outright
-// leaves no conversion running, each stops through its run end; a system that runs out
-// of open files for the batch's processes fails no file; and nothing the batch meets
-// holds it: a FIFO among its files, or a reader of standard error that stops reading.
+// The command line's batch as a script meets it, the real program on real files: the
+// files in worker processes, each file of a worker converted as it is converted alone
+// (whatever the files before it came to, its name's typed spellings included, with no
+// descriptor or signal handling left over), so one whose process faults leaves the
+// others' outputs as the console writes them; SIGINT, SIGTERM or SIGHUP in the middle of
+// a batch (to the batch, or to its whole process group as when its terminal goes) closes
+// every started file through its run end and reports the files not started; a batch
+// killed outright leaves no conversion running, each stops through its run end and no
+// worker takes another file; a system that runs out of open files for the batch's
+// processes fails no file; and nothing the batch meets holds it: a FIFO among its files,
+// or a reader of standard error that stops reading.
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <sstream>
@@ -290,8 +297,9 @@ TEST(BatchProcesses, ABatchKilledOutrightLeavesNoConversionRunningAndEveryOutput
   RunningProgram whole(folder, {ZUBRIK_BINARY, "--quiet", "whole/kanto.txt"});
   ASSERT_EQ(whole.wait(), 0);
 
-  // One write request per item: well under way when the batch goes, far from its end.
-  RunningProgram batch(folder, {ZUBRIK_BINARY, "--unbuffered", "kanto.txt"});
+  // One write request per item on one thread: well under way when the batch goes, far
+  // from its end.
+  RunningProgram batch(folder, {ZUBRIK_BINARY, "--unbuffered", "--jobs", "1", "kanto.txt"});
   ASSERT_TRUE(batch.started());
   ASSERT_TRUE(wait_for([&] {
     return fs::exists(folder / "kanto_2.mid") && fs::file_size(folder / "kanto_2.mid") > 1000;
@@ -302,6 +310,240 @@ TEST(BatchProcesses, ABatchKilledOutrightLeavesNoConversionRunningAndEveryOutput
   EXPECT_EQ(batch.wait(), -1);
   EXPECT_TRUE(wait_for([&] { return process_ended(jobs[0]); }, 60s));
   expect_stopped_and_closed(folder, "kanto", "whole/kanto");
+}
+
+// One worker (--jobs 1) for every file, one of them faulting: that file fails alone, and
+// a worker started in its place converts the rest as the console does.
+TEST(BatchWorkers, AFaultInOneFileLeavesTheRestOfItsWorkersFilesAsTheConsoleWritesThem) {
+  ScratchFolder folder;
+  const std::string mesh = mesh_of(20);
+  fs::create_directories(folder / "console");
+  write_file_bytes(folder / "console/mesh.txt", mesh);
+  ASSERT_EQ(run_program(folder, {ZUBRIK_BINARY}, "console/mesh\n15\n\n").exit_code, 0);
+  for (const char* name : {"a", "fault", "c", "d"})
+    write_file_bytes(folder / (name + std::string(".txt")), mesh);
+  RunningProgram batch(folder, {ZUBRIK_FAULT_TRIGGER_BINARY, "--unbuffered", "--jobs", "1", "a.txt",
+                                "fault.txt", "c.txt", "d.txt"});
+  EXPECT_EQ(batch.wait(), 1);
+  const std::string error = file_bytes(folder.work().parent_path() / "stderr.log");
+  const std::vector<std::string> lines = lines_of(error);
+  ASSERT_EQ(lines.size(), 2u) << error;
+  EXPECT_EQ(lines[0],
+            "fault.txt: the conversion's process was ended by SIGSEGV (Segmentation fault); its "
+            "outputs may be incomplete");
+  EXPECT_TRUE(
+      lines[1].starts_with("zubrik01_fault_trigger: 3 files converted, 1 failed; 60 records, "))
+      << lines[1];
+  for (const char* name : {"a", "c", "d"}) {
+    for (const std::string& ending : kOutputEndings) {
+      EXPECT_TRUE(file_bytes(folder / (name + ending)) ==
+                  file_bytes(folder / ("console/mesh" + ending)))
+          << name + ending << " differs from the console's";
+    }
+  }
+}
+
+// A file of the batch, made in a folder: its bytes, and what is beside it before the run.
+struct BatchFileMaker {
+  const char* name;  // FILE of FILE.txt
+  void (*make)(const ScratchFolder& folder, const std::string& name);
+};
+
+void sample_file_in(const ScratchFolder& folder, const std::string& name) {
+  write_file_bytes(folder / (name + ".txt"), file_bytes(sample_file()));
+}
+
+// Files that fail in each way a file of a worker can: refused before any output, a
+// run-time error while an output is written (error 5 at step 27: 200 items are more
+// columns than the layer takes), one at the creation of an output (64 at step 34), a
+// missing input (63 at step 15), a FIFO (54 at step 16); and the sample between them.
+const BatchFileMaker kMixedFiles[] = {
+    {"first", sample_file_in},
+    {"columns",
+     [](const ScratchFolder& folder, const std::string& name) {
+       write_file_bytes(folder / (name + ".txt"),
+                        mesh_file({record_bytes({"53394611", std::vector<std::int32_t>(200, 100),
+                                                 cell_codes('1', {{0, 0, 'F'}})})}));
+     }},
+    {"second", sample_file_in},
+    {"existing",
+     [](const ScratchFolder& folder, const std::string& name) {
+       sample_file_in(folder, name);
+       write_file_bytes(folder / (name + ".mid"), "earlier");
+     }},
+    {"third", sample_file_in},
+    {"missing", [](const ScratchFolder&, const std::string&) {}},
+    {"fourth", sample_file_in},
+    {"refused",
+     [](const ScratchFolder& folder, const std::string& name) {
+       std::string sample = file_bytes(sample_file());
+       sample.insert(sample.find("\r\n") + 2, "M  short line\r\n");
+       write_file_bytes(folder / (name + ".txt"), sample);
+     }},
+    {"fifo",
+     [](const ScratchFolder& folder, const std::string& name) {
+       ASSERT_EQ(::mkfifo((folder / (name + ".txt")).c_str(), 0600), 0);
+     }},
+    {"fifth", sample_file_in},
+};
+
+// Each file converted by one worker after the others, byte for byte and line for line as
+// when it is the only file: nothing of one file's conversion reaches the next.
+TEST(BatchWorkers, EachFileOfOneWorkerConvertsAsWhenItIsTheOnlyFile) {
+  ScratchFolder batch_folder;
+  std::vector<std::string> arguments{ZUBRIK_BINARY, "--quiet", "--jobs", "1"};
+  std::string expected_lines;
+  std::vector<std::unique_ptr<ScratchFolder>> alone;
+  for (const BatchFileMaker& file : kMixedFiles) {
+    file.make(batch_folder, file.name);
+    arguments.push_back(std::string(file.name) + ".txt");
+    alone.push_back(std::make_unique<ScratchFolder>());
+    file.make(*alone.back(), file.name);
+    const ProgramResult by_itself =
+        run_program(*alone.back(), {ZUBRIK_BINARY, "--quiet", std::string(file.name) + ".txt"}, "");
+    EXPECT_FALSE(by_itself.timed_out) << file.name;
+    expected_lines += by_itself.standard_error;
+  }
+  ASSERT_EQ(lines_of(expected_lines).size(), 5u) << expected_lines;  // each failing file's line
+  const ProgramResult result = run_program(batch_folder, arguments, "", 60s);
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_EQ(result.standard_error, expected_lines);
+  for (std::size_t i = 0; i < std::size(kMixedFiles); ++i) {
+    const std::string name = kMixedFiles[i].name;
+    for (const std::string& ending : kOutputEndings) {
+      const fs::path in_batch = batch_folder / (name + ending);
+      const fs::path by_itself = *alone[i] / (name + ending);
+      ASSERT_EQ(fs::exists(in_batch), fs::exists(by_itself)) << name + ending;
+      if (fs::exists(by_itself)) {
+        EXPECT_TRUE(file_bytes(in_batch) == file_bytes(by_itself))
+            << name + ending << " differs from the file's conversion alone";
+      }
+    }
+  }
+}
+
+// Two names of one CP932 form, one after the other in one worker, either first: each
+// reads its own file and writes its own outputs, the typed spelling of one never the
+// other's.
+TEST(BatchWorkers, ANameAndItsLookAlikeInOneWorkerEachConvertTheirOwnFile) {
+  const std::vector<std::pair<std::string, std::string>> pairs{{"L03\u301C", "L03\uFF5E"},
+                                                               {"L03\uFF5E", "L03\u301C"},
+                                                               {"L03\u00A5", "L03\\"},
+                                                               {"L03\\", "L03\u00A5"},
+                                                               {"c\u2212d", "c\uFF0Dd"}};
+  for (const auto& [first, second] : pairs) {
+    SCOPED_TRACE(first + " then " + second);
+    ScratchFolder folder;
+    write_file_bytes(folder / (first + ".txt"),
+                     mesh_file({record_bytes({"53394611", {11}, cell_codes('F', {{0, 0, '7'}})})}));
+    write_file_bytes(folder / (second + ".txt"),
+                     mesh_file({record_bytes({"53394611", {22}, cell_codes('F', {{0, 0, '7'}})})}));
+    const ProgramResult result = run_program(
+        folder,
+        {ZUBRIK_BINARY, "--quiet", "--items", "1", "--jobs", "1", first + ".txt", second + ".txt"},
+        "", 60s);
+    EXPECT_EQ(result.exit_code, 0) << result.standard_error;
+    EXPECT_EQ(result.standard_error, "");
+    EXPECT_EQ(file_bytes(folder / (first + ".mid")), " 11 \r\n\x1a");
+    EXPECT_EQ(file_bytes(folder / (second + ".mid")), " 22 \r\n\x1a");
+    EXPECT_EQ(folder.file_names().size(), 10u);
+  }
+}
+
+// What a worker holds while it opens a file (the fault-trigger build keeps the open of a
+// file whose name begins "slow" waiting 3 s): its descriptors, what each names, and its
+// signals blocked, ignored and caught.
+std::vector<std::string> worker_state(const RunningProgram& batch, const ScratchFolder& folder) {
+  std::vector<std::string> state;
+  std::vector<pid_t> workers;
+  const bool opening = wait_for([&] {
+    workers = batch.children();
+    if (workers.size() != 1) return false;
+    std::ifstream syscall("/proc/" + std::to_string(workers[0]) + "/syscall");
+    long number = -1;
+    return syscall >> number && number == 230;  // clock_nanosleep: the slow open's wait
+  });
+  if (!opening) {
+    ADD_FAILURE() << "the worker was never seen opening the slow file";
+    return state;
+  }
+  const std::string process = "/proc/" + std::to_string(workers[0]);
+  const std::string root = folder.work().parent_path().string();
+  for (const auto& entry : fs::directory_iterator(process + "/fd")) {
+    std::string target = fs::read_symlink(entry.path()).string();
+    if (target.starts_with(root)) target = "ROOT" + target.substr(root.size());
+    if (const std::size_t number = target.find(":["); number != std::string::npos)
+      target = target.substr(0, number);  // socket:[12345], pipe:[...]: the kind alone
+    state.push_back(entry.path().filename().string() + " " + target);
+  }
+  std::sort(state.begin(), state.end());
+  std::ifstream status(process + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with("SigBlk") || line.starts_with("SigIgn") || line.starts_with("SigCgt"))
+      state.push_back(line);
+  }
+  return state;
+}
+
+// After files of every ending, a worker begins the next one as a worker begins its first:
+// the same descriptors, naming the same files, and the same signal handling.
+TEST(BatchWorkers, AWorkerBeginsEachFileWithNothingLeftOfTheFilesBefore) {
+  ScratchFolder first_only;
+  write_file_bytes(first_only / "slow.txt", file_bytes(sample_file()));
+  RunningProgram alone(first_only,
+                       {ZUBRIK_FAULT_TRIGGER_BINARY, "--quiet", "--jobs", "1", "slow.txt"});
+  ASSERT_TRUE(alone.started());
+  const std::vector<std::string> beginning = worker_state(alone, first_only);
+  EXPECT_EQ(alone.wait(), 0);
+  ASSERT_FALSE(beginning.empty());
+
+  ScratchFolder after_others;
+  std::vector<std::string> arguments{ZUBRIK_FAULT_TRIGGER_BINARY, "--quiet", "--jobs", "1"};
+  for (const BatchFileMaker& file : kMixedFiles) {
+    file.make(after_others, file.name);
+    arguments.push_back(std::string(file.name) + ".txt");
+  }
+  write_file_bytes(after_others / "slow.txt", file_bytes(sample_file()));
+  arguments.push_back("slow.txt");
+  RunningProgram batch(after_others, arguments);
+  ASSERT_TRUE(batch.started());
+  const std::vector<std::string> later = worker_state(batch, after_others);
+  EXPECT_EQ(batch.wait(), 1);
+  EXPECT_EQ(later, beginning);
+
+  EXPECT_EQ(lines_of(file_bytes(after_others.work().parent_path() / "stderr.log")).size(), 5u);
+}
+
+// The batch's process killed outright while its one worker converts the first of three
+// files: the worker stops that file through its run end and takes no other.
+TEST(BatchWorkers, AWorkerWhoseBatchIsKilledStopsItsFileAndTakesNoOther) {
+  ScratchFolder folder;
+  const fs::path input = folder / "kanto.txt";
+  const ProgramResult made =
+      run_program(folder, {ZUBRIK_MESH_FILE_GENERATOR, "1", input.string()}, "");
+  ASSERT_EQ(made.exit_code, 0) << made.standard_error;
+  fs::create_directories(folder / "whole");
+  fs::copy_file(input, folder / "whole/kanto.txt");
+  RunningProgram whole(folder, {ZUBRIK_BINARY, "--quiet", "whole/kanto.txt"});
+  ASSERT_EQ(whole.wait(), 0);
+  for (const char* name : {"next.txt", "last.txt"}) fs::copy_file(input, folder / name);
+
+  RunningProgram batch(
+      folder, {ZUBRIK_BINARY, "--unbuffered", "--jobs", "1", "kanto.txt", "next.txt", "last.txt"});
+  ASSERT_TRUE(batch.started());
+  ASSERT_TRUE(wait_for([&] {
+    return fs::exists(folder / "kanto_2.mid") && fs::file_size(folder / "kanto_2.mid") > 1000;
+  }));
+  const std::vector<pid_t> workers = batch.children();
+  ASSERT_EQ(workers.size(), 1u);
+  batch.signal(SIGKILL);
+  EXPECT_EQ(batch.wait(), -1);
+  EXPECT_TRUE(wait_for([&] { return process_ended(workers[0]); }, 60s));
+  expect_stopped_and_closed(folder, "kanto", "whole/kanto");
+  for (const char* name : {"next", "last"}) {
+    for (const std::string& ending : kOutputEndings)
+      EXPECT_FALSE(fs::exists(folder / (name + ending))) << name + ending;
+  }
 }
 
 // The system out of open files for another job's pipe (a limit of 32 for the batch, which

@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include <gtest/gtest.h>
 
@@ -149,6 +151,50 @@ TEST(TypedNames, ANameOpensAsTypedOnlyWithTheSpellingsItWasTypedInto) {
     ASSERT_TRUE(created.ok) << window.name << ": error " << created.error.host_code;
     files.close(created.value);
     EXPECT_TRUE(fs::exists(folder.path() / "a\u301Cb.mif")) << window.name;
+  }
+}
+
+// The UTF-32LE bytes of `characters`, as as_typed gives them.
+std::string utf32le(std::u32string_view characters) {
+  std::string bytes;
+  for (const char32_t character : characters) {
+    for (int i = 0; i < 4; ++i) bytes += static_cast<char>((character >> (8 * i)) & 0xFF);
+  }
+  return bytes;
+}
+
+// Each character and each code is converted once and kept: asked again in any order, in
+// between typing of either character of a code, the answers are what the first asking gave.
+TEST(TypedNames, AnswersKeptFromTheConverterAreTheConvertersAnswersEveryTime) {
+  struct Asked {
+    const char* what;
+    std::u32string typed;  // noted before the name is asked for
+    std::string cp932;     // the name
+    std::optional<std::u32string> as_typed;
+  };
+  const Asked asked[] = {
+      {"plain letters", U"", "ab", U"ab"},
+      {"the code of two, nothing typed", U"", "a\x81\x60", U"a\uFF5E"},
+      {"the wave dash typed", U"\u301C", "a\x81\x60", U"a\u301C"},
+      {"asked again", U"", "\x81\x60\x81\x60", U"\u301C\u301C"},
+      {"the tilde typed, which the code gives back", U"\uFF5E", "a\x81\x60", U"a\uFF5E"},
+      {"the wave dash again", U"\u301C", "\x81\x60", U"\u301C"},
+      {"yen sign typed for 0x5C", U"\u00A5", "x\\y", U"x\u00A5y"},
+      {"backslash typed, which 0x5C gives back", U"\\", "x\\y", U"x\\y"},
+      {"half-width katakana", U"", "\xB1", U"\uFF71"},
+      {"a kanji", U"", "\x88\x9F", U"\u4E9C"},
+      {"no character at 0x80", U"", "a\x80", std::nullopt},
+      {"asked again", U"", "\x80", std::nullopt},
+      {"a lead byte at the end", U"", "a\x81", std::nullopt},
+  };
+  TypedSpellings spellings;
+  for (const Asked& test : asked) {
+    spellings.note(utf32le(test.typed));
+    const std::optional<std::string> got = spellings.as_typed(test.cp932);
+    ASSERT_EQ(got.has_value(), test.as_typed.has_value()) << test.what;
+    if (got) {
+      EXPECT_EQ(*got, utf32le(*test.as_typed)) << test.what;
+    }
   }
 }
 

@@ -56,7 +56,12 @@ class FaultTriggerFiles final : public host::HostFiles {
   host::HostResult<bool> cut_back(host::FileHandle file, std::uint64_t length) override {
     return files_.cut_back(file, length);
   }
-  void close(host::FileHandle file) override { files_.close(file); }
+  // A closed file is watched no more: its handle may name another file next (a worker
+  // converts one file after another).
+  void close(host::FileHandle file) override {
+    watched_.erase(file);
+    files_.close(file);
+  }
 
  private:
   // The 20th write request to a watched file faults.

@@ -11,6 +11,7 @@ constexpr host::SystemError kFileNotFound{2, ENOENT};
 constexpr host::SystemError kAccessDenied{5, EBADF};
 constexpr host::SystemError kInvalidHandle{6, EBADF};
 constexpr host::SystemError kFileExists{80, EEXIST};
+constexpr host::SystemError kInvalidParameter{87, EINVAL};
 constexpr host::SystemError kDiskFull{112, ENOSPC};
 
 template <typename T>
@@ -21,19 +22,23 @@ host::HostResult<T> refused(host::SystemError error) {
 }  // namespace
 
 void MemoryFiles::refuse_next(Request request, std::uint32_t windows_code, std::int32_t host_code) {
+  const std::lock_guard<std::recursive_mutex> held(lock_);
   refusals_[request] = host::SystemError{windows_code, host_code};
 }
 
 void MemoryFiles::grow(const std::string& name, std::string_view bytes) {
+  const std::lock_guard<std::recursive_mutex> held(lock_);
   stored.at(name).append(bytes);
 }
 
 void MemoryFiles::shrink(const std::string& name, std::size_t size) {
+  const std::lock_guard<std::recursive_mutex> held(lock_);
   std::string& bytes = stored.at(name);
   bytes.resize(std::min(size, bytes.size()));
 }
 
 void MemoryFiles::replace(const std::string& name, std::string_view bytes) {
+  const std::lock_guard<std::recursive_mutex> held(lock_);
   std::string& current = stored.at(name);
   auto old = std::make_shared<const std::string>(std::move(current));
   for (auto& [file, handle] : handles_) {
@@ -47,20 +52,24 @@ const std::string& MemoryFiles::bytes_of(const Handle& handle) const {
 }
 
 void MemoryFiles::report_length(const std::string& name, std::uint64_t length) {
+  const std::lock_guard<std::recursive_mutex> held(lock_);
   reported_lengths_[name] = length;
 }
 
 int MemoryFiles::write_calls(const std::string& name) const {
+  const std::lock_guard<std::recursive_mutex> held(lock_);
   const auto found = write_calls_.find(name);
   return found == write_calls_.end() ? 0 : found->second;
 }
 
 int MemoryFiles::read_calls(const std::string& name) const {
+  const std::lock_guard<std::recursive_mutex> held(lock_);
   const auto found = read_calls_.find(name);
   return found == read_calls_.end() ? 0 : found->second;
 }
 
 std::optional<std::string> MemoryFiles::name_of(host::FileHandle file) const {
+  const std::lock_guard<std::recursive_mutex> held(lock_);
   const auto handle = handles_.find(file);
   if (handle == handles_.end()) return std::nullopt;
   return handle->second.name;
@@ -81,6 +90,7 @@ host::HostResult<host::FileHandle> MemoryFiles::new_handle(std::string name, boo
 }
 
 host::HostResult<host::FileHandle> MemoryFiles::open_for_reading(std::string_view name) {
+  const std::lock_guard<std::recursive_mutex> held(lock_);
   requested.emplace_back(name);
   if (const auto error = take_refusal(Request::open)) return refused<host::FileHandle>(*error);
   if (!stored.contains(std::string(name))) return refused<host::FileHandle>(kFileNotFound);
@@ -88,6 +98,7 @@ host::HostResult<host::FileHandle> MemoryFiles::open_for_reading(std::string_vie
 }
 
 host::HostResult<host::FileHandle> MemoryFiles::create_new(std::string_view name) {
+  const std::lock_guard<std::recursive_mutex> held(lock_);
   requested.emplace_back(name);
   if (const auto error = take_refusal(Request::open)) return refused<host::FileHandle>(*error);
   const auto [file, created] = stored.try_emplace(std::string(name));
@@ -96,6 +107,7 @@ host::HostResult<host::FileHandle> MemoryFiles::create_new(std::string_view name
 }
 
 host::HostResult<std::uint64_t> MemoryFiles::length(host::FileHandle file) {
+  const std::lock_guard<std::recursive_mutex> held(lock_);
   if (const auto error = take_refusal(Request::length)) return refused<std::uint64_t>(*error);
   const auto handle = handles_.find(file);
   if (handle == handles_.end()) return refused<std::uint64_t>(kInvalidHandle);
@@ -106,6 +118,7 @@ host::HostResult<std::uint64_t> MemoryFiles::length(host::FileHandle file) {
 
 host::HostResult<std::size_t> MemoryFiles::read_at(host::FileHandle file, std::uint64_t offset,
                                                    char* buffer, std::size_t size) {
+  const std::lock_guard<std::recursive_mutex> held(lock_);
   const auto handle = handles_.find(file);
   if (handle == handles_.end()) return refused<std::size_t>(kInvalidHandle);
   ++read_calls_[handle->second.name];
@@ -131,6 +144,7 @@ host::HostResult<std::string*> MemoryFiles::writable_bytes(host::FileHandle file
 }
 
 host::HostResult<bool> MemoryFiles::write(host::FileHandle file, std::string_view bytes) {
+  const std::lock_guard<std::recursive_mutex> held(lock_);
   const host::HostResult<std::string*> target = writable_bytes(file);
   if (!target.ok) return refused<bool>(target.error);
   if (disk_room && bytes.size() > *disk_room) {
@@ -145,6 +159,7 @@ host::HostResult<bool> MemoryFiles::write(host::FileHandle file, std::string_vie
 
 host::HostResult<std::size_t> MemoryFiles::append_part(host::FileHandle file,
                                                        std::string_view bytes) {
+  const std::lock_guard<std::recursive_mutex> held(lock_);
   const host::HostResult<std::string*> target = writable_bytes(file);
   if (!target.ok) return refused<std::size_t>(target.error);
   const std::size_t taken =
@@ -161,6 +176,7 @@ host::HostResult<std::size_t> MemoryFiles::append_part(host::FileHandle file,
 }
 
 host::HostResult<bool> MemoryFiles::cut_back(host::FileHandle file, std::uint64_t length) {
+  const std::lock_guard<std::recursive_mutex> held(lock_);
   const auto handle = handles_.find(file);
   if (handle == handles_.end()) return refused<bool>(kInvalidHandle);
   if (const auto error = take_refusal(Request::cut_back)) return refused<bool>(*error);
@@ -172,7 +188,76 @@ host::HostResult<bool> MemoryFiles::cut_back(host::FileHandle file, std::uint64_
   return {true};
 }
 
+host::HostResult<std::size_t> MemoryFiles::write_at(host::FileHandle file, std::uint64_t offset,
+                                                   std::string_view bytes) {
+  const std::lock_guard<std::recursive_mutex> held(lock_);
+  const host::HostResult<std::string*> target = writable_bytes(file);
+  if (!target.ok) return refused<std::size_t>(target.error);
+  std::string& stored_bytes = *target.value;
+  const std::uint64_t end = offset + bytes.size();
+  // The room is taken by what lies beyond the file's end: a gap of zeros, then bytes.
+  std::size_t taken = bytes.size();
+  if (disk_room && end > stored_bytes.size()) {
+    const std::uint64_t new_end = std::min<std::uint64_t>(end, stored_bytes.size() + *disk_room);
+    taken = new_end > offset ? static_cast<std::size_t>(new_end - offset) : 0;
+  }
+  const std::uint64_t written_end = offset + taken;
+  // A part mapped points into the bytes: they may grow only where they need not move.
+  if (written_end > stored_bytes.capacity() && mapped_parts > unmapped_parts) {
+    return refused<std::size_t>(kInvalidParameter);
+  }
+  if (written_end > stored_bytes.size()) {
+    if (disk_room) *disk_room -= written_end - stored_bytes.size();
+    stored_bytes.resize(static_cast<std::size_t>(written_end), '\0');
+  }
+  std::copy_n(bytes.data(), taken, stored_bytes.data() + offset);
+  if (taken < bytes.size()) {
+    refused_writes.push_back(handles_.at(file).name);
+    return {taken, false, kDiskFull};
+  }
+  write_sizes[handles_.at(file).name].push_back(taken);
+  return {taken};
+}
+
+host::HostResult<bool> MemoryFiles::allocate(host::FileHandle file, std::uint64_t size) {
+  const std::lock_guard<std::recursive_mutex> held(lock_);
+  const auto handle = handles_.find(file);
+  if (handle == handles_.end()) return refused<bool>(kInvalidHandle);
+  if (const auto error = take_refusal(Request::allocate)) return refused<bool>(*error);
+  if (!handle->second.writable) return refused<bool>(kAccessDenied);
+  std::string& bytes = stored.at(handle->second.name);
+  if (size > bytes.size()) {
+    const std::uint64_t more = size - bytes.size();
+    if (disk_room && more > *disk_room) return refused<bool>(kDiskFull);
+    if (disk_room) *disk_room -= more;
+    // Room to grow beyond without moving, as a mapped part needs of its file.
+    bytes.reserve(static_cast<std::size_t>(size + size / 2 + 65536));
+    bytes.resize(static_cast<std::size_t>(size), '\0');
+  }
+  allocated[handle->second.name] = size;
+  return {true};
+}
+
+host::HostResult<host::MappedPart> MemoryFiles::map_part(host::FileHandle file,
+                                                        std::uint64_t offset, std::size_t length) {
+  const std::lock_guard<std::recursive_mutex> held(lock_);
+  const auto handle = handles_.find(file);
+  if (handle == handles_.end()) return refused<host::MappedPart>(kInvalidHandle);
+  if (!mapping || !handle->second.writable) return refused<host::MappedPart>(kAccessDenied);
+  std::string& bytes = stored.at(handle->second.name);
+  if (offset + length > bytes.size()) return refused<host::MappedPart>(kInvalidParameter);
+  ++mapped_parts;
+  char* const part = bytes.data() + offset;
+  return {host::MappedPart{part, length, part, length}};
+}
+
+void MemoryFiles::unmap_part(const host::MappedPart&) {
+  const std::lock_guard<std::recursive_mutex> held(lock_);
+  ++unmapped_parts;
+}
+
 void MemoryFiles::close(host::FileHandle file) {
+  const std::lock_guard<std::recursive_mutex> held(lock_);
   const auto handle = handles_.find(file);
   if (handle == handles_.end()) return;
   closed.push_back(handle->second.name);

@@ -2,12 +2,15 @@
 // can be refused once on demand, requests are counted, and a stored file can grow while
 // a channel has it open, as when another program appends to it, or be replaced by another
 // under its name. The disk can be given a room: writes beyond it are refused as on a full
-// disk.
+// disk, and so is a reservation of more than it has. Its requests may come from several
+// threads at once (a file converted on several), one at a time through a lock; the
+// public fields are for a test to set up and look at while no conversion runs.
 #pragma once
 
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,7 +22,7 @@ namespace zubrik::testing {
 
 class MemoryFiles final : public host::HostFiles {
  public:
-  enum class Request { open, read, write, length, cut_back };
+  enum class Request { open, read, write, length, cut_back, allocate };
 
   // The next request of this kind (open covers both opening and creating) is refused with
   // these codes and changes nothing; later ones go through again.
@@ -56,6 +59,16 @@ class MemoryFiles final : public host::HostFiles {
   // Takes what the room allows, then refuses the rest.
   host::HostResult<std::size_t> append_part(host::FileHandle file, std::string_view bytes) override;
   host::HostResult<bool> cut_back(host::FileHandle file, std::uint64_t length) override;
+  // Takes what the room allows of the bytes beyond the file's end, then refuses the rest;
+  // a gap before the offset is filled with zeros, which take room too.
+  host::HostResult<std::size_t> write_at(host::FileHandle file, std::uint64_t offset,
+                                         std::string_view bytes) override;
+  // The file's bytes beyond its end up to `size` as zeros, all or nothing.
+  host::HostResult<bool> allocate(host::FileHandle file, std::uint64_t size) override;
+  // The stored bytes themselves, within the file's length; refused while `mapping` is off.
+  host::HostResult<host::MappedPart> map_part(host::FileHandle file, std::uint64_t offset,
+                                              std::size_t length) override;
+  void unmap_part(const host::MappedPart& part) override;
   void close(host::FileHandle file) override;
 
   bool drives = false;
@@ -69,6 +82,10 @@ class MemoryFiles final : public host::HostFiles {
   // written one item a request, where its items end.
   std::map<std::string, std::vector<std::size_t>> write_sizes;
   std::vector<std::string> refused_writes;  // the file of every refused write request, in order
+  std::map<std::string, std::uint64_t> allocated;  // the size each file was last given
+  bool mapping = true;     // whether map_part maps
+  int mapped_parts = 0;    // parts mapped so far
+  int unmapped_parts = 0;  // and unmapped
 
  private:
   struct Handle {
@@ -86,6 +103,8 @@ class MemoryFiles final : public host::HostFiles {
   host::HostResult<std::string*> writable_bytes(host::FileHandle file);
   host::HostResult<host::FileHandle> new_handle(std::string name, bool writable);
 
+  // Every request holds it; actions of a test run inside a request (a read) may ask again.
+  mutable std::recursive_mutex lock_;
   std::map<Request, host::SystemError> refusals_;
   std::map<host::FileHandle, Handle> handles_;
   host::FileHandle next_handle_ = 1;

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <optional>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -424,6 +425,57 @@ TEST(ChannelRead, LinesAreCutFromTheBlockInMemory) {
   ch.open_input("h\r\nr1\r\nr2\rr3\r\n\x1A");
   EXPECT_EQ(ch.read_file(), (std::vector<std::string>{"h", "r1", "r2", "r3"}));
   EXPECT_EQ(ch.host.read_calls("in.txt"), 1);
+}
+
+// The rule of a line read, a byte at a time: NUL dropped, CR (and an LF after it) or, where
+// the table is made so, LF alone ends the line, 0x1A ends the file only as its last byte.
+// Lines are read, as the conversion reads them, until the end test says the file is done.
+std::vector<std::string> lines_by_the_rule(const std::string& file, LineEnds ends) {
+  std::vector<std::string> lines;
+  std::size_t at = 0;
+  const auto at_end = [&] {
+    return at >= file.size() || (at + 1 == file.size() && file[at] == '\x1a');
+  };
+  do {
+    std::string line;
+    while (at < file.size()) {
+      const char byte = file[at++];
+      if (byte == '\0') continue;
+      if (byte == '\r') {
+        if (at < file.size() && file[at] == '\n') ++at;
+        break;
+      }
+      if (byte == '\n' && ends == LineEnds::carriage_return_or_line_feed) break;
+      if (byte == '\x1a' && at == file.size()) break;
+      line.push_back(byte);
+    }
+    lines.push_back(line);
+  } while (!at_end());
+  return lines;
+}
+
+// Random files of ordinary bytes and the bytes that need a look, at every position of the
+// eight-byte words lines are scanned in, and across the read block's end.
+TEST(ChannelRead, LinesAsTheRuleCutsThemFromRandomBytes) {
+  std::mt19937 random(5);
+  const std::string bytes = std::string("ab\x82\xff ", 5) + std::string("\0\r\n\x1a", 4);
+  std::uniform_int_distribution<std::size_t> pick(0, bytes.size() - 1);
+  std::uniform_int_distribution<int> ordinary_run(0, 20);
+  for (int trial = 0; trial < 400; ++trial) {
+    std::string file;
+    const std::size_t length = trial < 390 ? static_cast<std::size_t>(trial) : kReadBlockSize + 700;
+    while (file.size() < length) {
+      file.append(static_cast<std::size_t>(ordinary_run(random)), 'x');
+      file.push_back(bytes[pick(random)]);
+    }
+    if (trial % 7 == 0) file += '\x1a';
+    for (const LineEnds ends : {LineEnds::carriage_return, LineEnds::carriage_return_or_line_feed}) {
+      Channels ch(false, {ends, nullptr});
+      ch.open_input(file);
+      if (file.empty()) continue;  // no header line to read
+      ASSERT_EQ(ch.read_file(), lines_by_the_rule(file, ends)) << trial;
+    }
+  }
 }
 
 TEST(ChannelRead, ChannelChecks) {

@@ -104,6 +104,47 @@ TEST(TextToNumber, PrecisionClasses) {
   }
 }
 
+// The text-to-number rule's general reading: the decimal form up to the first blank and
+// the class of its value, from the type mark behind it.
+Number by_the_decimal_form(std::string_view text) {
+  const std::size_t start = text.find_first_not_of(' ');
+  const std::string_view rest = text.substr(start);
+  const std::string_view number_text = rest.substr(0, rest.find(' '));
+  const DecimalForm form = read_decimal_form(number_text);
+  const char mark = form.length < number_text.size() ? number_text[form.length] : '\0';
+  return classify_decimal(form, mark).number;
+}
+
+// Digits up to the end or a blank are read without the general decimal form: the same
+// value and class, for every count of digits up to the 9 so read and beyond.
+TEST(TextToNumber, PlainDigitsAsTheDecimalFormReadsThem) {
+  std::mt19937 random(3);
+  std::uniform_int_distribution<int> digit(0, 9);
+  int compared = 0;
+  for (std::size_t digits = 1; digits <= 12; ++digits) {
+    for (int trial = 0; trial < 400; ++trial) {
+      std::string number;
+      for (std::size_t i = 0; i < digits; ++i) number += static_cast<char>('0' + digit(random));
+      if (trial == 0) number = std::string(digits, '9');
+      if (trial == 1) number = std::string(digits, '0');
+      if (trial == 2) number = "3276" + std::string(digits > 4 ? digits - 4 : 0, '7');
+      for (const std::string& text : {number, "  " + number, number + " ", " " + number + " 12",
+                                      number + "  x", "   " + number + "!"}) {
+        const Number read = text_to_number(text);
+        const Number expected = by_the_decimal_form(text);
+        ASSERT_EQ(read.value, expected.value) << '"' << text << '"';
+        ASSERT_EQ(read.precision, expected.precision) << '"' << text << '"';
+        ++compared;
+      }
+    }
+  }
+  EXPECT_EQ(text_to_number("32767").precision, Precision::integer16);
+  EXPECT_EQ(text_to_number("32768").precision, Precision::integer32);
+  EXPECT_EQ(text_to_number("999999999").precision, Precision::integer32);
+  EXPECT_EQ(text_to_number("2147483648").precision, Precision::double_precision);
+  EXPECT_GT(compared, 12 * 400 * 6 - 1);
+}
+
 TEST(TextToNumber, ValuesTooLargeForTheirClassAreError6) {
   for (const char* text : {"1E39", "1D309", "400000000000000000000000000000000000000!", "1E512",
                            "1D-512", "1e100", "1E40000000000000000000"}) {

@@ -156,8 +156,8 @@ void WineDesktop::set_up() {
     desktop.skip_reason = "the Windows suite needs" + missing + " (.ci/run installs them)";
     return;
   }
-  for (const char* built : {"Zubrik01.exe", "Zubrik01F.exe", "wintool.exe", "unit_tests.exe",
-                            "msglib/zubrik01msg.dll"}) {
+  for (const char* built : {"Zubrik01.exe", "Zubrik01F.exe", "zubrik01.com", "Zubrik01F.com",
+                            "wintool.exe", "unit_tests.exe", "msglib/zubrik01msg.dll"}) {
     if (!fs::exists(windows_build() / built)) {
       desktop.skip_reason = "no " + (windows_build() / built).string() + ": run make windows";
       return;

@@ -56,7 +56,23 @@ void release_batch_interruptions() {
     sigaction(kInterruptions[i], &caught.before[i], nullptr);
 }
 
-int first_batch_interruption() { return first_interruption; }
+int first_batch_interruption() {
+  // One that came while blocked, outside a wait, is let in now: ppoll(2) that finds a
+  // job's pipe ready returns with the signal still pending, and a batch whose jobs all
+  // end on the same signal would otherwise start the next files before it saw it.
+  sigset_t pending;
+  if (first_interruption == 0 && caught.active && sigpending(&pending) == 0) {
+    bool came = false;
+    for (const int number : kInterruptions) came = came || sigismember(&pending, number) == 1;
+    if (came) {
+      const sigset_t letting_in = mask_letting_interruptions_in();
+      sigset_t blocked;
+      sigprocmask(SIG_SETMASK, &letting_in, &blocked);  // the handler runs here
+      sigprocmask(SIG_SETMASK, &blocked, nullptr);
+    }
+  }
+  return first_interruption;
+}
 
 sigset_t mask_letting_interruptions_in() {
   sigset_t mask;

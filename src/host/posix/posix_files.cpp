@@ -1,6 +1,7 @@
 #include "host/posix/posix_files.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
@@ -82,7 +83,8 @@ HostResult<FileHandle> PosixFiles::open_for_reading(std::string_view name) {
 
 HostResult<FileHandle> PosixFiles::create_new(std::string_view name) {
   // O_EXCL: an existing file, or a symbolic link wherever it points, is never touched.
-  return open_name(name, O_WRONLY | O_CREAT | O_EXCL);
+  // Open for reading too, which mapping a part of it for writing needs (map_part).
+  return open_name(name, O_RDWR | O_CREAT | O_EXCL);
 }
 
 HostResult<std::uint64_t> PosixFiles::length(FileHandle file) {
@@ -142,6 +144,68 @@ HostResult<bool> PosixFiles::cut_back(FileHandle file, std::uint64_t length) {
     return HostResult<bool>::refused(from_errno(FileRequest::write));
   }
   return {true};
+}
+
+HostResult<std::size_t> PosixFiles::write_at(FileHandle file, std::uint64_t offset,
+                                             std::string_view bytes) {
+  // pwrite calls until all is taken; a short one is followed by one more, which says why.
+  const int descriptor = static_cast<int>(file);
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t written = pwrite(descriptor, bytes.data() + done, bytes.size() - done,
+                                   static_cast<off_t>(offset + done));
+    if (written >= 0) {
+      done += static_cast<std::size_t>(written);
+      continue;
+    }
+    if (errno == EINTR) continue;
+    return {done, false, from_errno(FileRequest::write)};
+  }
+  return {done};
+}
+
+HostResult<bool> PosixFiles::allocate(FileHandle file, std::uint64_t size) {
+  const int descriptor = static_cast<int>(file);
+  int refusal;
+#ifdef __linux__
+  // fallocate(2) itself: where the file system cannot reserve blocks it says so
+  // (EOPNOTSUPP), where posix_fallocate would write the file full of zeros instead.
+  do {
+    refusal = fallocate(descriptor, 0, 0, static_cast<off_t>(size)) == 0 ? 0 : errno;
+  } while (refusal == EINTR);
+#else
+  refusal = posix_fallocate(descriptor, 0, static_cast<off_t>(size));
+#endif
+  if (refusal == 0) return {true};
+  // A refusal part way may have reserved some of the blocks: the file is given back its
+  // length of before, which is all it was written.
+  const off_t end = lseek(descriptor, 0, SEEK_CUR);
+  if (end >= 0 && ftruncate(descriptor, end) != 0) {
+    // The refusal of the reservation is what is told.
+  }
+  return HostResult<bool>::refused(system_error_from_errno(refusal, FileRequest::write));
+}
+
+HostResult<MappedPart> PosixFiles::map_part(FileHandle file, std::uint64_t offset,
+                                            std::size_t length) {
+  // mmap(2) maps from a page boundary: the mapping begins at the page that holds `offset`.
+  static const std::uint64_t page = static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
+  const std::uint64_t start = offset - offset % page;
+  const auto mapping_length = static_cast<std::size_t>(offset - start) + length;
+  void* const mapping = mmap(nullptr, mapping_length, PROT_READ | PROT_WRITE, MAP_SHARED,
+                             static_cast<int>(file), static_cast<off_t>(start));
+  if (mapping == MAP_FAILED) return HostResult<MappedPart>::refused(from_errno(FileRequest::write));
+#ifdef MADV_POPULATE_WRITE
+  // Every page made writable at once: one request for the part, where a fault for each
+  // page as it is first written would cost a trap into the system each 4 KiB.
+  madvise(mapping, mapping_length, MADV_POPULATE_WRITE);
+#endif
+  char* const bytes = static_cast<char*>(mapping) + (offset - start);
+  return {MappedPart{bytes, length, mapping, mapping_length}};
+}
+
+void PosixFiles::unmap_part(const MappedPart& part) {
+  if (part.mapping != nullptr) munmap(part.mapping, part.mapping_length);
 }
 
 void PosixFiles::close(FileHandle file) { ::close(static_cast<int>(file)); }

@@ -1,4 +1,4 @@
-// The file system on POSIX: open(2), pread(2), write(2); names converted from CP932 to
+// The file system on POSIX: open(2), pread(2), write(2), pwrite(2), fallocate(2), mmap(2); names converted from CP932 to
 // UTF-8, each character as it was typed (typed_spellings.h), so a typed name opens and
 // creates exactly the files of that name; relative names taken against the current
 // working directory. The full name's limit is measured in CP932, as on Windows.
@@ -24,6 +24,12 @@ class PosixFiles final : public HostFiles {
   HostResult<bool> write(FileHandle file, std::string_view bytes) override;
   HostResult<std::size_t> append_part(FileHandle file, std::string_view bytes) override;
   HostResult<bool> cut_back(FileHandle file, std::uint64_t length) override;
+  HostResult<std::size_t> write_at(FileHandle file, std::uint64_t offset,
+                                   std::string_view bytes) override;
+  HostResult<bool> allocate(FileHandle file, std::uint64_t size) override;
+  HostResult<MappedPart> map_part(FileHandle file, std::uint64_t offset,
+                                  std::size_t length) override;
+  void unmap_part(const MappedPart& part) override;
   void close(FileHandle file) override;
 
  private:

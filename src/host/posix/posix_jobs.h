@@ -1,11 +1,14 @@
-// A batch's jobs on POSIX: each job a forked process with a pipe back to the batch;
-// SIGINT, SIGTERM and SIGHUP noted while the batch runs (batch_interruptions.h), and
-// passed on to the jobs as SIGTERM, which raises their stop flag. A job's process raises
-// it too when the batch's process ends by any means (its parent-death signal), so that
-// no job outlives the batch with its outputs left unclosed.
+// A batch's workers on POSIX: each a forked process with one socket pair to the batch,
+// tasks going one way (each a 4-byte length and its bytes), what the work sends the
+// other; SIGINT, SIGTERM and SIGHUP noted while the batch runs (batch_interruptions.h),
+// and passed on to the workers as SIGTERM, which raises their stop flag. A worker's
+// process raises it too when the batch's process ends by any means (its parent-death
+// signal), and finds no further task then (the batch's end of the socket is closed), so
+// that no conversion outlives the batch with its outputs left unclosed.
 #pragma once
 
 #include <sys/types.h>
+#include <string>
 #include <vector>
 
 #include "host/host_jobs.h"
@@ -27,6 +30,8 @@ class PosixJobs final : public HostJobs {
   void release_interruptions() override;
   Interruption interruption() override;
   HostResult<JobId> start_job(const JobWork& work) override;
+  bool hand_task(JobId job, std::string_view task) override;
+  void end_tasks(JobId job) override;
   void stop_jobs() override;
   std::vector<JobEvent> wait_for_jobs(int timeout_ms) override;
   std::size_t running_jobs() const override;
@@ -34,11 +39,13 @@ class PosixJobs final : public HostJobs {
  private:
   struct Job {
     pid_t process = -1;
-    int from_job = -1;  // the pipe's read end; -1 once the job has been reported ended
+    int channel = -1;         // the batch's end of the socket; -1 once reported ended
+    bool takes_tasks = true;  // until its tasks are ended or a hand-over fails
   };
   JobEnd collect(Job& job);
 
   std::vector<Job> jobs_;
+  std::string piece_;  // what one read from a worker takes
   bool catching_ = false;
 };
 

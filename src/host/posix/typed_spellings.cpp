@@ -51,13 +51,32 @@ TypedSpellings::~TypedSpellings() {
 }
 
 std::optional<std::string> TypedSpellings::cp932_of(char32_t character) {
-  return convert(to_cp932_, utf32le_bytes(character), 8);
+  if (const auto known = cp932_forms_.find(character); known != cp932_forms_.end())
+    return known->second;
+  std::optional<std::string> form = convert(to_cp932_, utf32le_bytes(character), 8);
+  cp932_forms_.emplace(character, form);
+  return form;
 }
 
 std::optional<char32_t> TypedSpellings::character_of(std::string_view cp932_character) {
-  const std::optional<std::string> utf32 = convert(from_cp932_, cp932_character, 8);
-  if (!utf32 || utf32->size() != 4) return std::nullopt;
-  return utf32le_character(utf32->data());
+  const auto converted = [&]() -> std::optional<char32_t> {
+    const std::optional<std::string> utf32 = convert(from_cp932_, cp932_character, 8);
+    if (!utf32 || utf32->size() != 4) return std::nullopt;
+    return utf32le_character(utf32->data());
+  };
+  // Kept by code: a single byte, or a lead byte (0x81 or more) and its trail byte, so that
+  // no code of two bytes has the key of one of one byte.
+  const std::size_t length = cp932_character.size();
+  const std::uint8_t first = length > 0 ? static_cast<std::uint8_t>(cp932_character[0]) : 0;
+  if (length == 0 || length > 2 || (length == 2 && !core::is_lead_byte(first))) return converted();
+  std::uint16_t code = first;
+  if (length == 2) {
+    code = static_cast<std::uint16_t>(code << 8 | static_cast<std::uint8_t>(cp932_character[1]));
+  }
+  if (const auto known = characters_.find(code); known != characters_.end()) return known->second;
+  const std::optional<char32_t> character = converted();
+  characters_.emplace(code, character);
+  return character;
 }
 
 void TypedSpellings::note(std::string_view typed_utf32le) {

@@ -17,10 +17,12 @@
 
 #include <iconv.h>
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 namespace zubrik::host::posix {
 
@@ -46,6 +48,11 @@ class TypedSpellings {
   iconv_t to_cp932_;
   iconv_t from_cp932_;
   std::map<std::string, char32_t> typed_;  // CP932 code -> the other character typed for it
+  // What the converters gave for each character and each code asked about, kept, so that
+  // each is asked once: a batch's names repeat the same few characters thousands of times.
+  std::unordered_map<char32_t, std::optional<std::string>> cp932_forms_;
+  // By code: the lead byte high, the trail byte low; a single byte alone.
+  std::unordered_map<std::uint16_t, std::optional<char32_t>> characters_;
 };
 
 }  // namespace zubrik::host::posix

@@ -23,4 +23,14 @@ std::optional<std::string> cp932_from_wide(std::wstring_view text);
 // Each UTF-16 unit with no CP932 form becomes "?", as a typed character does.
 std::string cp932_from_wide_replacing(std::wstring_view text);
 
+// The command line's texts are UTF-8 between the host and the portable code (its
+// "locale's character set" on Windows). Nothing when the units or bytes are not whole
+// characters.
+std::optional<std::string> utf8_from_wide(std::wstring_view text);
+std::optional<std::wstring> wide_from_utf8(std::string_view text);
+
+// A text in a code page (the console's output code page for redirected output); a
+// character with no form there becomes the code page's default character.
+std::string code_page_from_wide(unsigned code_page, std::wstring_view text);
+
 }  // namespace zubrik::host::win32

@@ -4,6 +4,8 @@
 // against the current directory. A refusal carries GetLastError's code as it is, both as
 // the code the error translation table reads and as the host's own code (APIERR). A name
 // of a device (NUL, CON, COM1, ... in any folder) is refused as an invalid name (123).
+// The Windows program is the console, converting on one thread: writing at an offset and
+// reserving a file's size keep the interface's refusal.
 #pragma once
 
 #include "host/host_files.h"
