@@ -237,7 +237,7 @@ class FileConversion {
       return "--format writes the layers' CRS: name their datum with --datum tokyo (EPSG:4301, "
              "the 1976 data's) or --datum jgd2000 (EPSG:4612)";
     }
-    const gis_formats::DriverLookUp driver = gis_formats::look_up_driver(*options_.format);
+    const gis_formats::DriverLookUp driver = gis_formats::look_up_driver(command_line_, *options_.format);
     if (!driver.facts) return driver.refusal;
     DatasetOutputs outputs(command_line_, base_name_, *driver.facts, options_.replace);
     if (std::optional<std::string> refusal = outputs.refusal()) return *refusal;
@@ -259,7 +259,7 @@ class FileConversion {
     outcome.result = FileResult::converted;
     host_.process.reset_floating_point();
     try {
-      writer = gis_formats::create_datasets(outputs.request(
+      writer = gis_formats::create_datasets(command_line_, outputs.request(
           *options_.format, conversion::datum_row(options_.datum).epsg_code, items));
       const gis_formats::RecordsEnd end = gis_formats::convert_records(
           {channels, input_name}, items, *writer, position, stop_, &progress);

@@ -1,4 +1,5 @@
 #include "gis_formats/gdal_datasets.h"
+#include "gis_formats/gdal_module.h"
 
 #include <cpl_conv.h>
 #include <cpl_error.h>
@@ -333,7 +334,7 @@ class GdalDatasets final : public DatasetWriter {
 
 }  // namespace
 
-DriverLookUp look_up_driver(std::string_view name) {
+DriverLookUp gdal_look_up_driver(std::string_view name) {
   QuietMessages quiet;
   GDALDriver* driver = vector_driver(name);
   const std::string shown = "'" + std::string(name) + "'";
@@ -351,7 +352,7 @@ DriverLookUp look_up_driver(std::string_view name) {
   return {DriverFacts{extension, has_capability(driver, GDAL_DCAP_MULTIPLE_VECTOR_LAYERS)}, {}};
 }
 
-std::unique_ptr<DatasetWriter> create_datasets(const DatasetRequest& request) {
+std::unique_ptr<DatasetWriter> gdal_create_datasets(const DatasetRequest& request) {
   return std::make_unique<GdalDatasets>(request);
 }
 

@@ -1,7 +1,9 @@
 // The two layers written through GDAL's vector drivers (GeoPackage, FlatGeobuf, GeoJSON,
 // shapefiles, ...). The only code that includes GDAL's headers is this folder's
-// gdal_datasets.cpp; a build without GDAL has gdal_not_built_in.cpp instead, whose driver
-// look-up refuses every driver.
+// gdal_datasets.cpp, built into a module of its own (gdal_module.h) that the program
+// loads only when a file is to be written so: a run without --format does not load GDAL.
+// Without the module (not built, not installed, or the Windows build) every driver is
+// refused as not built in.
 //
 // A driver whose datasets hold several layers (GPKG) gets one dataset with both layers;
 // any other, one dataset per layer. Each layer is Polygon, in the CRS of the EPSG code
@@ -24,6 +26,7 @@
 #include <vector>
 
 #include "gis_formats/feature_layers.h"
+#include "host/host_command_line.h"
 
 namespace zubrik::gis_formats {
 
@@ -39,7 +42,8 @@ struct DriverLookUp {
   std::optional<DriverFacts> facts;
   std::string refusal;
 };
-DriverLookUp look_up_driver(std::string_view name);
+// `host`: where the module is loaded from (HostCommandLine::load_module).
+DriverLookUp look_up_driver(host::HostCommandLine& host, std::string_view name);
 
 // A refusal or error of the writer, with its text.
 class GisFailure : public std::runtime_error {
@@ -77,6 +81,7 @@ class DatasetWriter : public FeatureLayers {
 };
 
 // Creates the datasets, empty, with their layers and fields. Raises GisFailure.
-std::unique_ptr<DatasetWriter> create_datasets(const DatasetRequest& request);
+std::unique_ptr<DatasetWriter> create_datasets(host::HostCommandLine& host,
+                                               const DatasetRequest& request);
 
 }  // namespace zubrik::gis_formats

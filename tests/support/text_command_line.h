@@ -26,6 +26,7 @@ class TextCommandLine : public host::HostCommandLine {
   std::optional<std::string> file_system_name(std::string_view name) override {
     return std::string(name);
   }
+  host::ModuleEntry load_module(std::string_view, std::string_view) override { return {}; }
 
  private:
   host::posix::LocaleCharacters utf8_{"UTF-8"};
