@@ -21,6 +21,13 @@ std::string last_part(const std::string& path) {
 
 }  // namespace
 
+std::vector<std::string> dataset_names(std::string_view base,
+                                       const gis_formats::DriverFacts& driver) {
+  std::vector<std::string> names{std::string(base) + "." + driver.extension};
+  if (!driver.several_layers) names.push_back(std::string(base) + "_2." + driver.extension);
+  return names;
+}
+
 DatasetOutputs::DatasetOutputs(host::HostCommandLine& command_line, std::string_view base,
                                const gis_formats::DriverFacts& driver, bool replacing)
     : command_line_(command_line),

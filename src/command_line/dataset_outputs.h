@@ -27,6 +27,11 @@ namespace zubrik::command_line {
 inline constexpr std::string_view kAreaLayerName = "area";
 inline constexpr std::string_view kCellLayerName = "cell";
 
+// The output names of FILE (`base`, its folder part kept) for the driver, in the
+// character set of `base`: FILE.EXT, or FILE.EXT and FILE_2.EXT.
+std::vector<std::string> dataset_names(std::string_view base,
+                                       const gis_formats::DriverFacts& driver);
+
 class DatasetOutputs {
  public:
   // `base`: FILE, its folder part kept.

@@ -446,3 +446,37 @@ TEST(GisFormat, ReplaceConvertsAgainOverAnEarlierDataset) {
 
 }  // namespace
 }  // namespace zubrik::e2e
+
+namespace zubrik::e2e {
+namespace {
+
+// The batch's clash of output names is judged by the names --format writes: a.txt and
+// a_2.txt write a.gpkg and a_2.gpkg, but as shapefiles both would write a_2.shp.
+TEST(GisFormatBatch, OutputNamesAreTheDatasetsOfTheDriver) {
+  if (!ZUBRIK_GDAL_BUILT_IN) GTEST_SKIP() << "this zubrik01 is built without GDAL";
+  ScratchFolder folder;
+  write_file_bytes(folder / "a.txt", file_bytes(sample_file()));
+  write_file_bytes(folder / "a_2.txt", file_bytes(sample_file()));
+
+  const ProgramResult shapefiles =
+      run_program(folder,
+                  {ZUBRIK_BINARY, "--quiet", "--datum", "tokyo", "--format", "ESRI Shapefile",
+                   "a.txt", "a_2.txt"},
+                  "");
+  EXPECT_EQ(shapefiles.exit_code, 2);
+  EXPECT_EQ(shapefiles.standard_error,
+            "zubrik01: the files 'a.txt' and 'a_2.txt' would both write 'a_2.shp'\n"
+            "Try 'zubrik01 --help' for more information.\n");
+  EXPECT_EQ(folder.file_names(), (std::vector<std::string>{"a.txt", "a_2.txt"}));
+
+  const ProgramResult geopackages = run_program(
+      folder, {ZUBRIK_BINARY, "--quiet", "--datum", "tokyo", "--format", "GPKG", "a.txt", "a_2.txt"},
+      "");
+  EXPECT_EQ(geopackages.exit_code, 0) << geopackages.standard_error;
+  EXPECT_EQ(geopackages.standard_error, "");
+  EXPECT_EQ(folder.file_names(),
+            (std::vector<std::string>{"a.gpkg", "a.txt", "a_2.gpkg", "a_2.txt"}));
+}
+
+}  // namespace
+}  // namespace zubrik::e2e
