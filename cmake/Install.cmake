@@ -2,6 +2,7 @@
 #
 #   <bindir>/zubrik01                          the program
 #   <libdir>/zubrik01/libzubrik01msg.so        the message library
+#   <libdir>/zubrik01/zubrik01-gdal.so         the GDAL module (--format), when built
 #   <sysconfdir>/xdg/zubrik01/settings.ini     the machine-wide store, naming that folder
 #   <mandir>/man1/zubrik01.1.gz                the manual page
 #   <docdir>/README.md, copyright, changelog.gz
@@ -33,6 +34,16 @@ target_compile_definitions(zubrik_host_posix PRIVATE
 
 install(TARGETS zubrik01 RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
 install(TARGETS zubrik01msg LIBRARY DESTINATION "${zubrik_library_folder}")
+
+# The GDAL module: the program finds it at this place from its own folder
+# (host/posix/module_loader.h), so a tree installed under any prefix finds its own.
+if(TARGET zubrik01-gdal)
+  install(TARGETS zubrik01-gdal LIBRARY DESTINATION "${zubrik_library_folder}")
+endif()
+file(RELATIVE_PATH zubrik_module_lookup "${CMAKE_INSTALL_FULL_BINDIR}"
+     "${CMAKE_INSTALL_FULL_LIBDIR}/zubrik01")
+target_compile_definitions(zubrik_host_posix PRIVATE
+                           ZUBRIK_INSTALLED_MODULE_FOLDER="${zubrik_module_lookup}")
 
 # The store names the library's folder as installed (the prefix of this install, not the
 # configured one); it goes into the install manifest like every other file.

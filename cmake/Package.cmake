@@ -28,16 +28,22 @@ text, one record per third-level standard regional mesh, JIS X 0410) and
 writes two MapInfo Interchange (MIF/MID) layers: one square per mesh with
 its land-use area items, and one square per subdivision cell with its
 land-use class code. It talks to its operator through an 80 x 24 text
-console in a terminal, or reads its answers from a pipe.")
+console in a terminal, or reads its answers from a pipe. Built with GDAL,
+its command line also writes both layers as a GeoPackage or any other
+vector format GDAL can create, through a module loaded only for that.")
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_STRIP_FILES ON)
 # Stripped as dh_strip does: without the .comment and .note sections either.
+set(zubrik_stripped_files "\"${CMAKE_INSTALL_BINDIR}/zubrik01\" \"${zubrik_library_folder}/libzubrik01msg.so\"")
+if(TARGET zubrik01-gdal)
+  string(APPEND zubrik_stripped_files " \"${zubrik_library_folder}/zubrik01-gdal.so\"")
+endif()
 install(CODE "
   if(CMAKE_INSTALL_DO_STRIP)
-    foreach(file \"${CMAKE_INSTALL_BINDIR}/zubrik01\" \"${zubrik_library_folder}/libzubrik01msg.so\")
+    foreach(file ${zubrik_stripped_files})
       execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
                               \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/\${file}\")
     endforeach()

@@ -44,6 +44,12 @@ OutputKey output_key(const std::string& output, host::HostCommandLine& command_l
 
 std::optional<std::string> batch_names_refusal(const std::vector<std::string>& files,
                                                host::HostCommandLine& command_line) {
+  return batch_names_refusal(files, command_line, output_names);
+}
+
+std::optional<std::string> batch_names_refusal(const std::vector<std::string>& files,
+                                               host::HostCommandLine& command_line,
+                                               const OutputNamesOf& outputs_of) {
   std::map<FileKey, std::size_t> named;
   for (std::size_t i = 0; i < files.size(); ++i) {
     if (!named.emplace(file_key(files[i], command_line), i).second) {
@@ -58,7 +64,7 @@ std::optional<std::string> batch_names_refusal(const std::vector<std::string>& f
   for (std::size_t i = 0; i < files.size(); ++i) {
     const std::string_view base =
         std::string_view(files[i]).substr(0, files[i].size() - kInputExtensionSize);
-    for (std::string& output : output_names(base)) {
+    for (std::string& output : outputs_of(base)) {
       OutputKey key = output_key(output, command_line);
       const auto [found, first] = written.try_emplace(std::move(key), Writer{i, output});
       if (first || found->second.file == i) continue;

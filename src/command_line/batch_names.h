@@ -14,17 +14,26 @@
 // other wrote or, with --replace, put one file's outputs in place of the other's.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/host_command_line.h"
 
 namespace zubrik::command_line {
 
-// `files` as named, each ending in ".txt" (the locale's character set); the usage error's
-// text, if any.
+// The names a file FILE.txt writes, from FILE (`base`, its folder part kept).
+using OutputNamesOf = std::function<std::vector<std::string>(std::string_view base)>;
+
+// `files` as named, each ending in ".txt" (the locale's character set), writing the MIF
+// layers (output_names.h) or `outputs_of` (--format's datasets); the usage error's text,
+// if any.
 std::optional<std::string> batch_names_refusal(const std::vector<std::string>& files,
                                                host::HostCommandLine& command_line);
+std::optional<std::string> batch_names_refusal(const std::vector<std::string>& files,
+                                               host::HostCommandLine& command_line,
+                                               const OutputNamesOf& outputs_of);
 
 }  // namespace zubrik::command_line

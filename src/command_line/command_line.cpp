@@ -8,9 +8,13 @@
 
 #include "command_line/batch.h"
 #include "command_line/batch_names.h"
+#include "command_line/dataset_outputs.h"
 #include "command_line/file_conversion.h"
 #include "command_line/options.h"
+#include "command_line/output_names.h"
 #include "command_line/quoted_name.h"
+#include "conversion/datum.h"
+#include "gis_formats/gdal_datasets.h"
 
 namespace zubrik::command_line {
 namespace {
@@ -35,6 +39,18 @@ ConvertOneFile file_conversion(const Options& options, CommandLineHost& host) {
   };
 }
 
+// What each file writes: the MIF layers, or under --format its driver's datasets (none
+// for a file that fails before writing: without --datum, or with a driver that cannot
+// write them). The driver is looked up here, GDAL's module loaded, only for --format.
+OutputNamesOf output_names_of(const Options& options, host::HostCommandLine& command_line) {
+  const auto nothing = [](std::string_view) { return std::vector<std::string>{}; };
+  if (!options.format) return output_names;
+  if (options.datum == conversion::Datum::unnamed) return nothing;
+  const gis_formats::DriverLookUp driver = gis_formats::look_up_driver(command_line, *options.format);
+  if (!driver.facts) return nothing;
+  return [facts = *driver.facts](std::string_view base) { return dataset_names(base, facts); };
+}
+
 }  // namespace
 
 int command_line_start(std::string_view program, const std::vector<std::string_view>& arguments,
@@ -56,7 +72,8 @@ int command_line_start(std::string_view program, const std::vector<std::string_v
   }
   // Before anything is converted: no file named twice, no output name written by two.
   if (const std::optional<std::string> refusal =
-          batch_names_refusal(parsed.options.files, host.command_line)) {
+          batch_names_refusal(parsed.options.files, host.command_line,
+                              output_names_of(parsed.options, host.command_line))) {
     return usage_error(*refusal);
   }
   // A reader of standard error that goes away must not end the batch with SIGPIPE.

@@ -1,9 +1,12 @@
 #include "command_line/file_conversion.h"
 
 #include <array>
+#include <memory>
 #include <string>
+#include <variant>
 
 #include "command_line/counting_files.h"
+#include "command_line/dataset_outputs.h"
 #include "command_line/error_meanings.h"
 #include "command_line/given_answers.h"
 #include "command_line/input_opened_once.h"
@@ -18,6 +21,8 @@
 #include "conversion/conversion_run.h"
 #include "core/run_error.h"
 #include "core/run_position.h"
+#include "gis_formats/gdal_datasets.h"
+#include "gis_formats/record_features.h"
 #include "program/message_text.h"
 #include "program/run_driver.h"
 #include "textio/channel_table.h"
@@ -31,6 +36,9 @@ constexpr std::string_view kInputExtension = ".txt";
 // says what became of them.
 constexpr std::string_view kStopLeavesOutputs =
     "its outputs end there, each with its end-of-file byte";
+
+// What a failure or a stop leaves of the GDAL datasets (--format).
+constexpr std::string_view kNoDatasetLeft = "no dataset was left";
 
 std::string_view kind_text(host::NameKind kind) {
   switch (kind) {
@@ -189,6 +197,12 @@ class FileConversion {
     const std::optional<std::string> input = command_line_.program_text(lines_.file());
     if (!input) return lines_.refused("the name has no form in the Japanese code page (CP932)");
     base_name_ = input->substr(0, input->size() - kInputExtension.size());
+    std::optional<DatasetOutputs> datasets;
+    if (options_.format) {
+      std::variant<DatasetOutputs, std::string> into = dataset_outputs();
+      if (std::string* refusal = std::get_if<std::string>(&into)) return lines_.refused(*refusal);
+      datasets.emplace(std::move(std::get<DatasetOutputs>(into)));
+    }
     // The scan and the run read the one file given, whatever the letter case of its ".txt".
     InputOpenedOnce files(host_.files, *input, base_name_ + std::string(kInputExtension));
 
@@ -201,7 +215,9 @@ class FileConversion {
       if (std::optional<FileOutcome> refusal = refuse_unreplaceable_outputs()) return *refusal;
     }
     if (scan.headerless) files.put_empty_header_line_in_front();
-    FileOutcome outcome = run(files, scan, static_cast<std::int16_t>(*scan.finding.items));
+    const auto items = static_cast<std::int16_t>(*scan.finding.items);
+    FileOutcome outcome =
+        datasets ? into_datasets(files, scan, items, *datasets) : run(files, scan, items);
     const std::string note = note_text(scan.finding);
     if (outcome.result == FileResult::converted && !note.empty()) {
       outcome.failure_line =
@@ -213,6 +229,72 @@ class FileConversion {
  private:
   conversion::ItemCountRequest item_count_request() const {
     return {options_.items, options_.trust_items, options_.allow_short};
+  }
+
+  // --format: the datum it needs, the driver, and outputs that may be written; else why not.
+  std::variant<DatasetOutputs, std::string> dataset_outputs() {
+    if (options_.datum == conversion::Datum::unnamed) {
+      return "--format writes the layers' CRS: name their datum with --datum tokyo (EPSG:4301, "
+             "the 1976 data's) or --datum jgd2000 (EPSG:4612)";
+    }
+    const gis_formats::DriverLookUp driver = gis_formats::look_up_driver(command_line_, *options_.format);
+    if (!driver.facts) return driver.refusal;
+    DatasetOutputs outputs(command_line_, base_name_, *driver.facts, options_.replace);
+    if (std::optional<std::string> refusal = outputs.refusal()) return *refusal;
+    return outputs;
+  }
+
+  // The records as the features of GDAL datasets, written under temporary names and put
+  // in place once complete; a failure or a stop removes them.
+  FileOutcome into_datasets(InputOpenedOnce& input, const ItemCountScan& scan, std::int16_t items,
+                            DatasetOutputs& outputs) {
+    ReadingCheck check(scan);
+    textio::ChannelTable channels(input, textio::OutputBuffering::buffered,
+                                  {scan.line_ends, &check});
+    core::RunPosition position;
+    ProgressRelay progress(sink_);
+    const std::string input_name = base_name_ + std::string(kInputExtension);
+    std::unique_ptr<gis_formats::DatasetWriter> writer;
+    FileOutcome outcome;
+    outcome.result = FileResult::converted;
+    host_.process.reset_floating_point();
+    try {
+      writer = gis_formats::create_datasets(command_line_, outputs.request(
+          *options_.format, conversion::datum_row(options_.datum).epsg_code, items));
+      const gis_formats::RecordsEnd end = gis_formats::convert_records(
+          {channels, input_name}, items, *writer, position, stop_, &progress);
+      if (end == gis_formats::RecordsEnd::stopped) {
+        outcome = lines_.stopped(position.step, kNoDatasetLeft);
+      } else {
+        check.check_the_end();
+        if (!check.change()) writer->complete();
+      }
+    } catch (const core::BreakRequested&) {
+      // The reading check's: the input changed while it was read (below).
+    } catch (const core::RunError& error) {
+      outcome = lines_.run_error(error, core::reported_step(error, position));
+      outcome.failure_line += "; " + std::string(kNoDatasetLeft);
+    } catch (const gis_formats::GisFailure& failure) {
+      outcome = lines_.refused("GDAL's driver " + *options_.format + " failed: " + failure.what() +
+                               "; " + std::string(kNoDatasetLeft));
+      outcome.step = position.step;
+    }
+    channels.close_all();
+    if (check.change()) {
+      outcome = lines_.refused(changed_text(*check.change()) + "; " + std::string(kNoDatasetLeft));
+      outcome.step = position.step;
+    }
+    if (outcome.result == FileResult::converted) {
+      if (const std::optional<std::string> unsettled = outputs.settle(writer->files())) {
+        outcome = lines_.refused(*unsettled);
+      }
+      outcome.bytes_written = outputs.bytes_settled(host_.files);
+    }
+    if (outcome.result != FileResult::converted && writer) writer->discard();
+    outcome.records = progress.records;
+    outcome.cells = progress.cells;
+    sink_.records_done(progress.records);
+    return outcome;
   }
 
   // Before anything is written, every output name must be free or a regular file, which
@@ -261,6 +343,7 @@ class FileConversion {
     core::RunPosition position;
     ProgressRelay progress(sink_);
     conversion::RunContext context{answers, channels, position, &progress};
+    context.datum = options_.datum;
     OutcomeOfRun ending(lines_, position, options_.replace ? "" : kStopLeavesOutputs);
 
     host_.process.reset_floating_point();
@@ -287,7 +370,8 @@ class FileConversion {
     CountingFiles files(input);
     OutputFiles outputs(files, command_line_, output_names(base_name_), options_.replace);
     const std::optional<ParallelEnding> ending = convert_on_threads(
-        {input, outputs, host_.process, scan, base_name_, items, buffering(), stop_, sink_, threads_});
+        {input, outputs, host_.process, scan, base_name_, items, buffering(), stop_, sink_, threads_,
+         options_.datum});
     if (!ending) {
       outputs.withdraw();
       return std::nullopt;

@@ -10,37 +10,91 @@
 namespace zubrik::command_line {
 namespace {
 
-// One option: its name, the value it takes ("" for none) and that value's range, the
-// line of --help, and what it sets.
+// An option's value: a whole number, or the text as given for an option that takes a
+// word or a name.
+struct OptionValue {
+  std::int64_t count = 0;
+  std::string_view text;
+};
+
+enum class ValueKind : std::uint8_t { count, text };
+
+// One option: its name, the value it takes ("" for none), that value's kind and (for a
+// count) its range, the line of --help, and what it sets. A text is checked by `apply`,
+// which says what the option takes when the text is none of that.
 struct OptionRow {
   std::string_view name;
   std::string_view value_name;
   std::int64_t least = 0;
   std::int64_t most = 0;
   std::string_view help;
-  void (*apply)(ParsedArguments& parsed, std::int64_t value);
+  // Empty, or the usage error of a value it does not take.
+  std::string (*apply)(ParsedArguments& parsed, const OptionValue& value);
+  ValueKind kind = ValueKind::count;
 };
 
-const std::array<OptionRow, 9> kOptions{{
+using conversion::datum_named;
+
+const std::array<OptionRow, 11> kOptions{{
     {"--items", "N", 1, kMostItems, "N area items per record; a file saying another is refused",
-     [](ParsedArguments& p, std::int64_t n) { p.options.items = static_cast<int>(n); }},
+     [](ParsedArguments& p, const OptionValue& v) -> std::string {
+       p.options.items = static_cast<int>(v.count);
+       return {};
+     }},
     {"--trust-items", "", 0, 0, "convert with --items N even where a file says another count",
-     [](ParsedArguments& p, std::int64_t) { p.options.trust_items = true; }},
+     [](ParsedArguments& p, const OptionValue&) -> std::string {
+       p.options.trust_items = true;
+       return {};
+     }},
     {"--allow-short", "", 0, 0, "convert a file of fewer or more lines than its header says",
-     [](ParsedArguments& p, std::int64_t) { p.options.allow_short = true; }},
+     [](ParsedArguments& p, const OptionValue&) -> std::string {
+       p.options.allow_short = true;
+       return {};
+     }},
     {"--jobs", "N", 1, kMostJobs, "convert up to N files at a time (default: the processors)",
-     [](ParsedArguments& p, std::int64_t n) { p.options.jobs = static_cast<unsigned>(n); }},
+     [](ParsedArguments& p, const OptionValue& v) -> std::string {
+       p.options.jobs = static_cast<unsigned>(v.count);
+       return {};
+     }},
     {"--quiet", "", 0, 0, "no progress line and no summary",
-     [](ParsedArguments& p, std::int64_t) { p.options.quiet = true; }},
+     [](ParsedArguments& p, const OptionValue&) -> std::string {
+       p.options.quiet = true;
+       return {};
+     }},
     {"--unbuffered", "", 0, 0, "one write request per print item, as the console makes",
-     [](ParsedArguments& p, std::int64_t) { p.options.unbuffered = true; }},
+     [](ParsedArguments& p, const OptionValue&) -> std::string {
+       p.options.unbuffered = true;
+       return {};
+     }},
     {"--replace", "", 0, 0, "replace earlier outputs (regular files) once converted",
-     [](ParsedArguments& p, std::int64_t) { p.options.replace = true; }},
+     [](ParsedArguments& p, const OptionValue&) -> std::string {
+       p.options.replace = true;
+       return {};
+     }},
+    {"--datum", "NAME", 0, 0, "name the datum: tokyo (EPSG:4301) or jgd2000 (EPSG:4612)",
+     [](ParsedArguments& p, const OptionValue& v) -> std::string {
+       const std::optional<conversion::Datum> datum = datum_named(v.text);
+       if (!datum) return "it takes tokyo (EPSG:4301) or jgd2000 (EPSG:4612)";
+       p.options.datum = *datum;
+       return {};
+     },
+     ValueKind::text},
+    {"--format", "DRIVER", 0, 0, "write through GDAL's DRIVER (GPKG, ...), not MIF",
+     [](ParsedArguments& p, const OptionValue& v) -> std::string {
+       if (v.text.empty()) return "it takes the name of a GDAL vector driver";
+       p.options.format = std::string(v.text);
+       return {};
+     },
+     ValueKind::text},
     {"--help", "", 0, 0, "show this text",
-     [](ParsedArguments& p, std::int64_t) { p.request = Request::help; }},
+     [](ParsedArguments& p, const OptionValue&) -> std::string {
+       p.request = Request::help;
+       return {};
+     }},
     {"--version", "", 0, 0, "show the version",
-     [](ParsedArguments& p, std::int64_t) {
+     [](ParsedArguments& p, const OptionValue&) -> std::string {
        if (p.request != Request::help) p.request = Request::version;
+       return {};
      }},
 }};
 
@@ -85,9 +139,7 @@ ParsedArguments usage_error(std::string text) {
 
 }  // namespace
 
-std::string in_plain_quotes(std::string_view argument) {
-  return "'" + std::string(argument) + "'";
-}
+std::string in_plain_quotes(std::string_view argument) { return "'" + std::string(argument) + "'"; }
 
 ParsedArguments parse_arguments(const std::vector<std::string_view>& arguments,
                                 const ArgumentQuoting& quoted) {
@@ -104,7 +156,7 @@ ParsedArguments parse_arguments(const std::vector<std::string_view>& arguments,
       const std::string_view name = argument.substr(0, equals);
       const OptionRow* row = find_option(name);
       if (row == nullptr) return usage_error("unknown option " + quoted(argument));
-      std::int64_t value = 0;
+      OptionValue value;
       if (!row->value_name.empty()) {
         std::string_view text;
         if (equals != std::string_view::npos) {
@@ -114,17 +166,24 @@ ParsedArguments parse_arguments(const std::vector<std::string_view>& arguments,
         } else {
           return usage_error(std::string(name) + " needs a value " + std::string(row->value_name));
         }
-        const std::optional<std::int64_t> count = count_value(text, *row);
-        if (!count) {
-          return usage_error("bad value " + quoted(text) + " for " + std::string(name) +
-                             ": a whole number from " + std::to_string(row->least) + " to " +
-                             std::to_string(row->most));
+        value.text = text;
+        if (row->kind == ValueKind::count) {
+          const std::optional<std::int64_t> count = count_value(text, *row);
+          if (!count) {
+            return usage_error("bad value " + quoted(text) + " for " + std::string(name) +
+                               ": a whole number from " + std::to_string(row->least) + " to " +
+                               std::to_string(row->most));
+          }
+          value.count = *count;
         }
-        value = *count;
       } else if (equals != std::string_view::npos) {
         return usage_error(std::string(name) + " takes no value");
       }
-      row->apply(parsed, value);
+      const std::string refusal = row->apply(parsed, value);
+      if (!refusal.empty()) {
+        return usage_error("bad value " + quoted(value.text) + " for " + std::string(name) + ": " +
+                           refusal);
+      }
       continue;
     }
     if (!names_an_input(argument)) {

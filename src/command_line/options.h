@@ -2,7 +2,8 @@
 // (options.cpp) that also gives the --help text.
 //
 //   zubrik01 [--items N] [--trust-items] [--allow-short] [--jobs N] [--quiet]
-//            [--unbuffered] [--replace] [--help] [--version] FILE.txt...
+//            [--unbuffered] [--replace] [--datum tokyo|jgd2000] [--format DRIVER]
+//            [--help] [--version] FILE.txt...
 //
 // A value may follow its option as the next argument or after "=" ("--items=15"); "--"
 // ends the options, so that a FILE may begin with "-".
@@ -14,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "conversion/datum.h"
+
 namespace zubrik::command_line {
 
 struct Options {
@@ -24,6 +27,8 @@ struct Options {
   bool quiet = false;              // --quiet: no progress line, no summary
   bool unbuffered = false;         // --unbuffered: one write request per print item, as the console
   bool replace = false;            // --replace: earlier outputs replaced once converted
+  conversion::Datum datum = conversion::Datum::unnamed;  // --datum: named in the layers
+  std::optional<std::string> format;  // --format DRIVER: the layers through GDAL, not MIF
   std::vector<std::string> files;  // as given, in the locale's character set
 };
 

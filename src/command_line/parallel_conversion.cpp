@@ -154,6 +154,7 @@ class Conversion {
     textio::ChannelTable channels(held, given_.buffering, {given_.scan.line_ends, &check});
     core::RunPosition position;
     conversion::RunContext context{answers, channels, position, nullptr};
+    context.datum = given_.datum;
     NotedEnding noted(position, [&](bool completed) {
       if (completed) held.hold();
     });
@@ -230,6 +231,7 @@ class Conversion {
     core::RunPosition position;
     RangeProgress progress(records_told_);
     conversion::RunContext context{answers, channels, position, &progress};
+    context.datum = given_.datum;
     NotedEnding noted(position, [&](bool) { outputs.run_end_begins(); });
     program::drive_conversion(context, noted);
     progress.tell();

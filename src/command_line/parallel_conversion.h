@@ -31,6 +31,7 @@
 #include "command_line/file_threads.h"
 #include "command_line/item_count_scan.h"
 #include "command_line/reading_check.h"
+#include "conversion/datum.h"
 #include "core/run_error.h"
 #include "host/host.h"
 #include "textio/channel_table.h"
@@ -49,6 +50,7 @@ struct ParallelConversion {
   const std::atomic<bool>& stop;
   ProgressSink& progress;  // told from the calling thread
   FileThreads threads;
+  conversion::Datum datum;  // --datum, in both MIF headers
 };
 
 // How the conversion ended, in the serial run's terms.

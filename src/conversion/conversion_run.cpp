@@ -117,7 +117,7 @@ class ConversionRun {
         channels_(context.channels),
         position_(context.position),
         progress_(context.progress),
-        layer_(context.channels),
+        layer_(context.channels, context.datum),
         geometry_path_(context.geometry_path),
         record_path_(context.record_path) {
     channels_.record_steps_of(position_);  // held-back output is reported at its own step

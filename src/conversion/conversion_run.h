@@ -13,6 +13,7 @@
 
 #include <cstdint>
 
+#include "conversion/datum.h"
 #include "conversion/run_front_end.h"
 #include "core/run_position.h"
 #include "textio/channel_table.h"
@@ -57,6 +58,7 @@ struct RunContext {
   RunProgress* progress = nullptr;  // the command line's; none for the console
   GeometryPath geometry_path = GeometryPath::computed_per_record;
   RecordPath record_path = RecordPath::formed_in_one_go;
+  Datum datum = Datum::unnamed;  // the one both layers' CoordSys lines name (--datum)
 };
 
 void conversion_run(RunContext& context);

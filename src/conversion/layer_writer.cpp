@@ -20,7 +20,6 @@ constexpr std::string_view kEmptyLine = "\r\n";
 constexpr std::string_view kVersionLine = "Version 300\r\n";
 constexpr std::string_view kCharsetLine = "Charset \"WindowsJapanese\"\r\n";
 constexpr std::string_view kDelimiterLine = "Delimiter \",\"\r\n";
-constexpr std::string_view kCoordinateSystemLine = "CoordSys Earth Projection 1, 0\r\n";
 constexpr std::string_view kColumnsKeyword = "Columns";
 constexpr std::string_view kColumnIndent = "  ";
 constexpr std::string_view kIntegerColumnType = " Integer";
@@ -37,8 +36,10 @@ constexpr int kLastByteCode = 255;
 
 }  // namespace
 
-LayerWriter::LayerWriter(textio::ChannelTable& channels)
-    : channels_(channels), coordinate_fields_(textio::kCoordinatePicture) {}
+LayerWriter::LayerWriter(textio::ChannelTable& channels, Datum datum)
+    : channels_(channels),
+      coordinate_fields_(textio::kCoordinatePicture),
+      coordinate_system_line_(datum_row(datum).coordinate_system_line) {}
 
 void LayerWriter::line(int channel, std::string_view line) {
   OutputStatement(channels_, channel).line_item(line);
@@ -47,7 +48,7 @@ void LayerWriter::line(int channel, std::string_view line) {
 void LayerWriter::version_line(int channel) { line(channel, kVersionLine); }
 void LayerWriter::charset_line(int channel) { line(channel, kCharsetLine); }
 void LayerWriter::delimiter_line(int channel) { line(channel, kDelimiterLine); }
-void LayerWriter::coordinate_system_line(int channel) { line(channel, kCoordinateSystemLine); }
+void LayerWriter::coordinate_system_line(int channel) { line(channel, coordinate_system_line_); }
 
 void LayerWriter::columns_keyword(int channel) {
   OutputStatement(channels_, channel).string_item(kColumnsKeyword, Separator::same_line);

@@ -13,13 +13,14 @@
 //                       longitude then latitude through "####.########" (28 bytes)
 //
 // Readers take "WindowsJapanese" as CP932 and datum 0 of "CoordSys Earth Projection 1, 0"
-// as "Datum ignore". Coordinates are fixed to 8 decimals: coarser than a round trip of the
+// as "Datum ignore"; a datum named (conversion/datum.h) takes its number's place. Coordinates are fixed to 8 decimals: coarser than a round trip of the
 // double, but the same bytes on every run and platform.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
 
+#include "conversion/datum.h"
 #include "textio/channel_table.h"
 #include "textio/field_cache.h"
 
@@ -29,7 +30,8 @@ class LayerWriter {
  public:
   // Writes coordinates through the coordinate picture; its field texts are kept for the
   // values met again (textio/field_cache.h).
-  explicit LayerWriter(textio::ChannelTable& channels);
+  // `datum`: the one the CoordSys lines name.
+  explicit LayerWriter(textio::ChannelTable& channels, Datum datum = Datum::unnamed);
 
   // The four lines that open both headers.
   void version_line(int channel);
@@ -69,6 +71,7 @@ class LayerWriter {
 
   textio::ChannelTable& channels_;
   textio::FieldCache coordinate_fields_;
+  std::string_view coordinate_system_line_;
 };
 
 }  // namespace zubrik::conversion

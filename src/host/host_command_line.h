@@ -51,6 +51,22 @@ enum class LinkFollowing : std::uint8_t { followed, not_followed };
 // for the longer.
 enum class TemporaryNameForm : std::uint8_t { telling, brief };
 
+// Why a module of the program's was not loaded.
+enum class ModuleRefusal : std::uint8_t {
+  none,        // loaded
+  absent,      // in none of the program's folders (not built, not installed, or no such host)
+  unsafe,      // found, but others than root and the user could have written its code
+  unloadable,  // found and safe, but the system's loader or the module refused it
+};
+
+// A module loaded, or why not: `entry` the address of the function asked for.
+struct ModuleEntry {
+  void* entry = nullptr;
+  ModuleRefusal refusal = ModuleRefusal::absent;
+  std::string path;    // the file found (UTF-8); empty when absent
+  std::string reason;  // what was wrong with it, for the failure line
+};
+
 class HostCommandLine {
  public:
   virtual ~HostCommandLine() = default;
@@ -98,10 +114,25 @@ class HostCommandLine {
   // else is refused without being touched.
   virtual HostResult<bool> remove_regular_file(std::string_view name) = 0;
 
+  // The name as the file system has it, for a library that opens and creates files by
+  // names of its own (GDAL, for --format): the file the channels would reach by `name`.
+  // Nothing when it has no such name, or the host gives none.
+  virtual std::optional<std::string> file_system_name(std::string_view /*name*/) {
+    return std::nullopt;
+  }
+
   // Gives the file at `from` the name `to` in one step, in place of the regular file
   // there, if any: nobody ever finds `to` missing. Anything else at `to` (a folder, a
   // symbolic link) is refused without being touched. Both names are in one folder.
   virtual HostResult<bool> rename_over(std::string_view from, std::string_view to) = 0;
+
+  // A module of the program's own, built apart so that only a run that needs it pays for
+  // loading it (the GIS formats' one, which links GDAL): `file_name` from the program's
+  // own folders alone (beside the running program, then the installation's library
+  // folder found from the program's), never from a place that an argument, the current
+  // folder or the environment names. It stays loaded until the process ends; asked again,
+  // the same module answers.
+  virtual ModuleEntry load_module(std::string_view file_name, std::string_view entry_name) = 0;
 };
 
 }  // namespace zubrik::host

@@ -3,6 +3,8 @@
 // where the file system has nothing to say.
 #include "command_line/batch_names.h"
 
+#include "command_line/dataset_outputs.h"
+
 #include <cstdint>
 #include <map>
 #include <ostream>
@@ -110,6 +112,42 @@ INSTANTIATE_TEST_SUITE_P(
                   {},
                   "the files 'gone/a.txt' and 'gone/./a_2.txt' would both write 'gone/a_2.mif'"},
         NamesCase{"OtherNames", {"a.txt", "b.txt", "a_3.txt"}, kWorkingFolder, ""}),
+    [](const auto& info) { return info.param.what; });
+
+// Under --format the names are the driver's datasets': one GeoPackage per file holds
+// both layers, so "a.txt" and "a_2.txt" write a.gpkg and a_2.gpkg; a driver of one
+// layer a dataset writes FILE_2.EXT as the MIF's cell layer is named.
+struct DatasetNamesCase {
+  std::string what;
+  std::vector<std::string> files;
+  gis_formats::DriverFacts driver;
+  std::string refusal;  // "" when the batch may go ahead
+};
+void PrintTo(const DatasetNamesCase& param, std::ostream* out) { *out << param.what; }
+
+class BatchDatasetNames : public ::testing::TestWithParam<DatasetNamesCase> {};
+
+TEST_P(BatchDatasetNames, AreTheNamesTheDriverWrites) {
+  const DatasetNamesCase& names = GetParam();
+  DescribedCommandLine command_line(kWorkingFolder);
+  const auto outputs_of = [&](std::string_view base) { return dataset_names(base, names.driver); };
+  EXPECT_EQ(batch_names_refusal(names.files, command_line, outputs_of).value_or(""),
+            names.refusal);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BatchDatasetNames,
+    ::testing::Values(
+        DatasetNamesCase{"OneDatasetOfBothLayers", {"a.txt", "a_2.txt"}, {"gpkg", true}, ""},
+        DatasetNamesCase{"OneDatasetALayer",
+                         {"a.txt", "a_2.txt"},
+                         {"shp", false},
+                         "the files 'a.txt' and 'a_2.txt' would both write 'a_2.shp'"},
+        DatasetNamesCase{"TheCellLayerOfEach", {"a.txt", "a_3.txt"}, {"fgb", false}, ""},
+        DatasetNamesCase{"AFileTwiceStill",
+                         {"a.txt", "./a.txt"},
+                         {"gpkg", true},
+                         "the file './a.txt' is named twice"}),
     [](const auto& info) { return info.param.what; });
 
 }  // namespace

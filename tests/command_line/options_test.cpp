@@ -79,6 +79,38 @@ TEST(Options, ValueRangesAndNames) {
   }
 }
 
+TEST(Options, DatumWordsAndFormatDrivers) {
+  struct Case {
+    std::vector<std::string> arguments;
+    bool accepted;
+    conversion::Datum datum;
+    std::optional<std::string> format;
+  };
+  using conversion::Datum;
+  const std::vector<Case> cases{
+      {{"a.txt"}, true, Datum::unnamed, std::nullopt},
+      {{"--datum", "tokyo", "a.txt"}, true, Datum::tokyo, std::nullopt},
+      {{"--datum=jgd2000", "a.txt"}, true, Datum::jgd2000, std::nullopt},
+      {{"--datum", "tokyo", "--datum", "jgd2000", "a.txt"}, true, Datum::jgd2000, std::nullopt},
+      {{"--datum", "Tokyo", "a.txt"}, false, Datum::unnamed, std::nullopt},
+      {{"--datum", "", "a.txt"}, false, Datum::unnamed, std::nullopt},
+      {{"--datum", "4301", "a.txt"}, false, Datum::unnamed, std::nullopt},
+      {{"--format", "GPKG", "a.txt"}, true, Datum::unnamed, "GPKG"},
+      {{"--format=ESRI Shapefile", "--datum=tokyo", "a.txt"}, true, Datum::tokyo, "ESRI Shapefile"},
+      {{"--format=", "a.txt"}, false, Datum::unnamed, std::nullopt},
+      {{"a.txt", "--format"}, false, Datum::unnamed, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const ParsedArguments parsed = parse(c.arguments);
+    const std::string shown = ::testing::PrintToString(c.arguments);
+    ASSERT_EQ(parsed.request == Request::convert, c.accepted)
+        << shown << ": " << parsed.usage_error;
+    if (!c.accepted) continue;
+    EXPECT_EQ(parsed.options.datum, c.datum) << shown;
+    EXPECT_EQ(parsed.options.format, c.format) << shown;
+  }
+}
+
 TEST(Options, HelpWinsOverVersionAndNeedsNoFile) {
   EXPECT_EQ(parse({"--version", "--help"}).request, Request::help);
   EXPECT_EQ(parse({"--version"}).request, Request::version);

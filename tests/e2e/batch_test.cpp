@@ -216,6 +216,40 @@ INSTANTIATE_TEST_SUITE_P(Signals, SignalMidBatch,
                                            SignalCase{"SIGHUPToEveryProcess", SIGHUP, 129, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// --format: a stop while the dataset is being written leaves no dataset, not even its
+// temporary file.
+TEST(BatchProcesses, AStopWhileADatasetIsWrittenLeavesNoDataset) {
+  if (!ZUBRIK_GDAL_BUILT_IN) GTEST_SKIP() << "this zubrik01 is built without GDAL";
+  ScratchFolder folder;
+  ASSERT_EQ(
+      run_program(folder, {ZUBRIK_MESH_FILE_GENERATOR, "1", (folder / "mesh.txt").string()}, "")
+          .exit_code,
+      0);
+  RunningProgram conversion(
+      folder, {ZUBRIK_BINARY, "--quiet", "--datum", "tokyo", "--format", "GPKG", "mesh.txt"});
+  ASSERT_TRUE(conversion.started());
+  // Under way: its temporary dataset past its first megabyte.
+  ASSERT_TRUE(wait_for([&] {
+    for (const auto& entry : fs::directory_iterator(folder.work())) {
+      const std::string name = entry.path().filename().string();
+      std::error_code error;
+      if (name.starts_with(".mesh.zubrik-") && name.ends_with(".gpkg") &&
+          fs::file_size(entry.path(), error) > 1'000'000) {
+        return true;
+      }
+    }
+    return false;
+  }));
+  conversion.signal(SIGINT);
+  EXPECT_EQ(conversion.wait(), 130);
+  const std::vector<std::string> lines =
+      lines_of(file_bytes(folder.work().parent_path() / "stderr.log"));
+  ASSERT_EQ(lines.size(), 1u) << file_bytes(folder.work().parent_path() / "stderr.log");
+  EXPECT_TRUE(lines[0].starts_with("mesh.txt: stopped at step ")) << lines[0];
+  EXPECT_TRUE(lines[0].ends_with("; no dataset was left")) << lines[0];
+  EXPECT_EQ(folder.file_names(), std::vector<std::string>{"mesh.txt"});
+}
+
 TEST(BatchProcesses, AFileWhoseProcessFaultsLeavesTheOthersAsTheConsoleWritesThem) {
   ScratchFolder folder;
   const std::string mesh = mesh_of(20);

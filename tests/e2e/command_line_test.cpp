@@ -345,12 +345,18 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Equivalent{"WithoutItsHeaderLine", without_header_line, as_given, {}, ""},
         Equivalent{"LineFeedLineEnds", line_feed_ends, as_given, {}, ""},
-        Equivalent{"LineFeedLineEndsWithoutTheEndOfFileByte", line_feed_ends_no_end_of_file_byte,
-                   as_given, {}, ""},
-        Equivalent{"LineFeedLineEndsWithoutItsHeaderLine", line_feed_ends_no_header_line,
-                   as_given, {}, ""},
-        Equivalent{"LineFeedLineEndsWithTheCountGiven", line_feed_ends, as_given, {"--items", "15"},
+        Equivalent{"LineFeedLineEndsWithoutTheEndOfFileByte",
+                   line_feed_ends_no_end_of_file_byte,
+                   as_given,
+                   {},
                    ""},
+        Equivalent{"LineFeedLineEndsWithoutItsHeaderLine",
+                   line_feed_ends_no_header_line,
+                   as_given,
+                   {},
+                   ""},
+        Equivalent{
+            "LineFeedLineEndsWithTheCountGiven", line_feed_ends, as_given, {"--items", "15"}, ""},
         Equivalent{"LineFeedLineEndsCutShortAndAllowed",
                    line_feed_ends_cut_short,
                    cut_short,
@@ -394,7 +400,9 @@ TEST_P(AnyLetterCase, ConvertsExactlyTheFileGiven) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Extensions, AnyLetterCase, ::testing::Values(".TXT", ".Txt", ".txT"),
-                         [](const auto& info) { return "extension_" + std::to_string(info.index); });
+                         [](const auto& info) {
+                           return "extension_" + std::to_string(info.index);
+                         });
 
 // ---- base names as the file system has them ------------------------------------------------
 
@@ -464,10 +472,9 @@ TEST_P(BatchWithFailures, TheOthersCompleteAndEachFailureHasOneLine) {
   const ProgramResult result =
       run_command_line(folder, {"--jobs", "2", "a.txt", "b.txt", "c.txt", "d.txt", "e.txt"});
   EXPECT_EQ(result.exit_code, 1);
-  EXPECT_EQ(result.standard_error, "b.txt: error 63 at step 15: " + meaning.missing_meaning +
-                                       "\nc.txt: error 64 at step 34 creating c.mid: " +
-                                       meaning.existing_meaning +
-                                       "\n");
+  EXPECT_EQ(result.standard_error,
+            "b.txt: error 63 at step 15: " + meaning.missing_meaning +
+                "\nc.txt: error 64 at step 34 creating c.mid: " + meaning.existing_meaning + "\n");
   for (const char* name : {"a", "d", "e"}) expect_same_outputs_as_console(folder, name, "mesh");
   EXPECT_EQ(file_bytes(folder / "c.mid"), "earlier");
   // The .mif made before step 34 is closed through the run end, with its 0x1A.
@@ -696,7 +703,8 @@ TEST(CommandLine, HelpAndVersion) {
   EXPECT_EQ(help.exit_code, 0);
   EXPECT_TRUE(help.standard_output.starts_with("Usage: zubrik01 [OPTIONS] FILE.txt...\n"));
   for (const char* text : {"--items N", "--trust-items", "--allow-short", "--jobs N", "--quiet",
-                           "--unbuffered", "--replace", "zubrik01 --jobs 8 data/*.txt"}) {
+                           "--unbuffered", "--replace", "--datum NAME", "--format DRIVER",
+                           "zubrik01 --jobs 8 data/*.txt"}) {
     EXPECT_NE(help.standard_output.find(text), std::string::npos) << text;
   }
   const ProgramResult version = run_command_line(folder, {"--version"});
@@ -747,7 +755,19 @@ INSTANTIATE_TEST_SUITE_P(
                    "\".txt\" (any letter case) after a name"},
         UsageError{"NoFile", {"--quiet"}, "no FILE.txt to convert"},
         UsageError{
-            "TrustWithoutItems", {"--trust-items", "a.txt"}, "--trust-items needs --items N"}),
+            "TrustWithoutItems", {"--trust-items", "a.txt"}, "--trust-items needs --items N"},
+        UsageError{"DatumUnknown",
+                   {"--datum", "wgs84", "a.txt"},
+                   "bad value 'wgs84' for --datum: it takes tokyo (EPSG:4301) or jgd2000 "
+                   "(EPSG:4612)"},
+        UsageError{"DatumInCapitals",
+                   {"--datum=TOKYO", "a.txt"},
+                   "bad value 'TOKYO' for --datum: it takes tokyo (EPSG:4301) or jgd2000 "
+                   "(EPSG:4612)"},
+        UsageError{"DatumMissing", {"a.txt", "--datum"}, "--datum needs a value NAME"},
+        UsageError{"FormatEmpty",
+                   {"--format=", "a.txt"},
+                   "bad value '' for --format: it takes the name of a GDAL vector driver"}),
     [](const auto& info) { return info.param.what; });
 
 }  // namespace

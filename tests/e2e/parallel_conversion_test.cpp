@@ -82,6 +82,23 @@ TEST(OnEveryCore, TheSampleAsOnOneThread) {
   expect_same_outputs(folder, "L03_62M_47", "every_unbuffered", "one");
 }
 
+// --datum names its datum in both headers, which the prologue writes, as on one thread.
+TEST(OnEveryCore, TheDatumAsOnOneThread) {
+  ScratchFolder folder;
+  generate(folder, 1, "kanto.txt", {"one", "every"});
+  for (const char* in : {"one", "every"}) {
+    const ProgramResult result = convert_in(folder, in, {"--jobs", in == std::string("one") ? "1" : "15",
+                                                         "--datum", "tokyo", "kanto.txt"});
+    ASSERT_EQ(result.exit_code, 0) << result.standard_error;
+  }
+  expect_same_outputs(folder, "kanto", "every", "one");
+  for (const char* mif : {"kanto.mif", "kanto_2.mif"}) {
+    EXPECT_NE(file_bytes(folder / "every" / mif).find("CoordSys Earth Projection 1, 97\r\n"),
+              std::string::npos)
+        << mif;
+  }
+}
+
 class OnEveryCoreGenerated : public ::testing::TestWithParam<int> {};
 
 // --unbuffered on one thread writes the same bytes as buffered (the command line's tests

@@ -23,6 +23,20 @@ rm -f package.log
 deb=$(ls build-package/zubrik01_*_amd64.deb) || fail "no .deb"
 echo "== $deb"
 dpkg-deb -c "$deb"
+# GDAL's library is a dependency exactly when the package ships the GDAL module (--format),
+# found by dpkg-shlibdeps on the module; the program itself never links GDAL.
+depends=$(dpkg-deb -f "$deb" Depends)
+echo "Depends: $depends"
+if readelf -d build-package/zubrik01 | grep -q 'NEEDED.*libgdal\.so'; then
+  fail "the packaged program links GDAL: only its module may"
+fi
+if dpkg-deb -c "$deb" | grep -q ' \./usr/lib/[^ ]*/zubrik01/zubrik01-gdal\.so$'; then
+  gdal_module=yes
+  [[ $depends == *libgdal* ]] || fail "the package ships the GDAL module, but does not depend on GDAL"
+else
+  gdal_module=no
+  [[ $depends != *libgdal* ]] || fail "the package depends on GDAL without shipping the GDAL module"
+fi
 if command -v lintian >/dev/null 2>&1; then
   echo "== lintian"
   lintian --fail-on error --display-info "$deb" || fail "lintian found errors"
@@ -68,6 +82,12 @@ if [ -x "$build/zubrik01" ]; then
 else
   for layer in $layers; do [ -s "$scratch/sample/$layer" ] || fail "no $layer"; done
   echo "the packaged zubrik01 wrote the four layers ($build/zubrik01 not built: not compared)"
+fi
+if [ "$gdal_module" = yes ]; then
+  (cd "$scratch/sample" && HOME="$scratch/home" zubrik01 --quiet --datum tokyo --format GPKG \
+     L03_62M_47.txt) || fail "zubrik01 --format GPKG on the sample"
+  [ -s "$scratch/sample/L03_62M_47.gpkg" ] || fail "no L03_62M_47.gpkg"
+  echo "the packaged zubrik01 wrote L03_62M_47.gpkg through its GDAL module"
 fi
 run missing
 grep -qx "ファイルが見つかりません" "$scratch/missing.log" ||

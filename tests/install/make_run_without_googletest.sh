@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # make run in a scratch copy of the source on a machine without GoogleTest (hidden from
 # CMake): configuring succeeds with a one-line note, only the program and its message
-# library (and the static libraries of the layers the program is made of) are built, and the run
-# converts the bundled sample with the answers piped in.
+# library (and the static libraries of the layers the program is made of, and the GDAL
+# module where GDAL is found) are built, and the run converts the bundled sample with the
+# answers piped in.
 #   make_run_without_googletest.sh SOURCE SCRATCH
 set -u
 source "$(dirname "$0")/scratch_copy.sh"
@@ -23,8 +24,9 @@ ctest --test-dir build -N | grep -qx "Total Tests: 0" || fail "tests were config
 built=$(find build -path build/CMakeFiles -prune -o -path build/run-settings -prune -o \
   -type f \( -name '*.a' -o -name '*.so' -o -perm -u+x \) -print | sort | tr '\n' ' ')
 expected="build/libzubrik_command_line_front_end.a build/libzubrik_error_core.a \
-build/libzubrik_host_posix.a build/libzubrik_mesh_conversion.a build/libzubrik_program_driver.a \
+build/libzubrik_gis_formats.a build/libzubrik_host_posix.a build/libzubrik_mesh_conversion.a build/libzubrik_program_driver.a \
 build/libzubrik_text_console.a build/libzubrik_text_files.a build/msglib/libzubrik01msg.so build/zubrik01 "
+grep -q -- "-- GDAL not found" make-run.log || expected+="build/zubrik01-gdal.so "
 [ "$built" = "$expected" ] || fail "built: $built; expected: $expected"
 
 grep -q "処理終了 ?" make-run.log || { cat make-run.log; fail "the run did not finish"; }

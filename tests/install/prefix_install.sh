@@ -6,6 +6,7 @@
 #     with no store of the user's and $XDG_CONFIG_DIRS naming none, and no text when a
 #     store of $XDG_CONFIG_DIRS names another folder (that one comes first);
 #   - cmake --install --prefix elsewhere gives a tree that finds its library as well;
+#   - both trees write a GeoPackage through their own GDAL module, where it is built;
 #   - make uninstall leaves no file and no folder of the program's behind.
 #   prefix_install.sh SOURCE SCRATCH
 set -u
@@ -28,11 +29,19 @@ outside=$(grep -v "^$prefix/" "$manifest")
 [ -z "$outside" ] || fail "the manifest lists files outside $prefix: $outside"
 staged=$(cd "$stage" && find . -type f | sort | tr '\n' ' ')
 expected=".$prefix/bin/zubrik01 .$prefix/etc/xdg/zubrik01/settings.ini"
-expected+=" .$prefix/lib/zubrik01/libzubrik01msg.so .$prefix/share/doc/zubrik01/README.md"
+expected+=" .$prefix/lib/zubrik01/libzubrik01msg.so"
+files=7
+# The GDAL module beside the message library, where GDAL is found.
+if ! grep -q -- "-- GDAL not found" install.log; then
+  expected+=" .$prefix/lib/zubrik01/zubrik01-gdal.so"
+  files=8
+fi
+expected+=" .$prefix/share/doc/zubrik01/README.md"
 expected+=" .$prefix/share/doc/zubrik01/changelog.gz .$prefix/share/doc/zubrik01/copyright"
 expected+=" .$prefix/share/man/man1/zubrik01.1.gz "
 [ "$staged" = "$expected" ] || fail "staged: $staged; expected: $expected"
-[ "$(grep -c "" "$manifest")" -eq 7 ] || fail "the manifest lists $(grep -c "" "$manifest") files, not 7"
+[ "$(grep -c "" "$manifest")" -eq $files ] ||
+  fail "the manifest lists $(grep -c "" "$manifest") files, not $files"
 
 # Runs an installed program on a missing input; its transcript in $1.report.
 report_of_missing_input() {
@@ -46,10 +55,23 @@ report_of_missing_input() {
     { cat "$scratch/$2.report"; fail "$2: the report has no message text"; }
 }
 
+# An installed program writes a GeoPackage through its installed GDAL module (found from
+# the program's own folder), where the module was built.
+geopackage_from() {
+  [ "$files" -eq 8 ] || return 0
+  mkdir -p "$scratch/home/gpkg-$2"
+  cp samples/L03_62M_47.txt "$scratch/home/gpkg-$2/"
+  (cd "$scratch/home/gpkg-$2" &&
+     "$1/bin/zubrik01" --quiet --datum tokyo --format GPKG L03_62M_47.txt) ||
+    fail "$2: --format GPKG failed"
+  [ -s "$scratch/home/gpkg-$2/L03_62M_47.gpkg" ] || fail "$2: no GeoPackage written"
+}
+
 # What a packager does with the staged tree: put it where it was configured for.
 mkdir -p "$prefix"
 cp -a "$stage$prefix/." "$prefix/"
 report_of_missing_input "$prefix" installed
+geopackage_from "$prefix" installed
 # A store of $XDG_CONFIG_DIRS comes first: one naming a folder without the library wins,
 # and the report has no text.
 mkdir -p "$scratch/home/other-xdg/zubrik01" "$scratch/home/work-other"
@@ -70,6 +92,7 @@ left=$(cd "$stage" && find . \( -type f -o -name zubrik01 \) | tr '\n' ' ')
 # Installed elsewhere than configured, as cmake --install --prefix does.
 cmake --install build-install --prefix "$scratch/moved" >moved.log 2>&1 || { cat moved.log; fail "cmake --install --prefix"; }
 report_of_missing_input "$scratch/moved" moved
+geopackage_from "$scratch/moved" moved
 DESTDIR= make uninstall >>uninstall.log 2>&1 || fail "make uninstall of the moved tree"
 left=$(cd "$scratch/moved" && find . \( -type f -o -name zubrik01 \) | tr '\n' ' ')
 [ -z "$left" ] || fail "make uninstall left in the moved tree: $left"

@@ -23,6 +23,10 @@ class TextCommandLine : public host::HostCommandLine {
     return utf8_.divide(text);
   }
   void write_standard_output(std::string_view) override {}
+  std::optional<std::string> file_system_name(std::string_view name) override {
+    return std::string(name);
+  }
+  host::ModuleEntry load_module(std::string_view, std::string_view) override { return {}; }
 
  private:
   host::posix::LocaleCharacters utf8_{"UTF-8"};

@@ -40,6 +40,13 @@ host_includes_core|0|host/posix/terminal_keys.cpp|#include "core/key_codes.h"
 host_header_inside_host|0|host/posix/posix_files.cpp|#include <unistd.h>
 standard_header_anywhere|0|core/run_error.h|#include <cstdint>
 entry_point_wires_everything|0|host/posix/main.cpp|#include "program/program.h"
+gdal_header_in_gis_formats|0|gis_formats/gdal_datasets.cpp|#include <ogrsf_frmts.h>
+gdal_header_in_conversion|1|conversion/layer_writer.cpp|#include <gdal.h>
+gdal_header_in_command_line|1|command_line/file_conversion.cpp|#include <cpl_error.h>
+host_header_in_gis_formats|1|gis_formats/record_features.cpp|#include <unistd.h>
+gis_formats_includes_command_line|1|gis_formats/record_features.cpp|#include "command_line/options.h"
+command_line_includes_gis_formats|0|command_line/file_conversion.cpp|#include "gis_formats/gdal_datasets.h"
+conversion_includes_gis_formats|1|conversion/conversion_run.cpp|#include "gis_formats/feature_layers.h"
 CASES
 
 [ "$failures" -eq 0 ] || { echo "$failures case(s) failed"; exit 1; }

@@ -10,6 +10,13 @@
 #include "host/posix/write_all.h"
 
 namespace zubrik::host::posix {
+
+// The installation's library folder from the program's folder (cmake/Install.cmake).
+#ifdef ZUBRIK_INSTALLED_MODULE_FOLDER
+constexpr const char* kInstalledModuleFolder = ZUBRIK_INSTALLED_MODULE_FOLDER;
+#else
+constexpr const char* kInstalledModuleFolder = "";
+#endif
 namespace {
 
 // Telling whose a temporary name is, and a few random letters to make it unique.
@@ -49,7 +56,12 @@ PosixCommandLine::PosixCommandLine(TypedSpellings& spellings)
       to_cp932_("CP932", "UTF-32LE"),
       to_locale_(locale_character_set(), "CP932"),
       name_converter_("UTF-8", "UTF-32LE"),
-      characters_(locale_character_set()) {}
+      characters_(locale_character_set()),
+      modules_(kInstalledModuleFolder) {}
+
+ModuleEntry PosixCommandLine::load_module(std::string_view file_name, std::string_view entry_name) {
+  return modules_.load(file_name, entry_name);
+}
 
 std::optional<std::string> PosixCommandLine::program_text(std::string_view argument) {
   const std::optional<std::string> characters = to_unicode_.convert(argument);

@@ -14,6 +14,7 @@
 #include "host/host_command_line.h"
 #include "host/posix/code_page.h"
 #include "host/posix/locale_characters.h"
+#include "host/posix/module_loader.h"
 #include "host/posix/typed_spellings.h"
 
 namespace zubrik::host::posix {
@@ -36,6 +37,11 @@ class PosixCommandLine final : public HostCommandLine {
   std::string temporary_name(std::string_view name, TemporaryNameForm form) override;
   HostResult<bool> remove_regular_file(std::string_view name) override;
   HostResult<bool> rename_over(std::string_view from, std::string_view to) override;
+  // UTF-8, each character as typed, as PosixFiles opens and creates it; every request
+  // here goes through it, so that each looks at the file the channels use.
+  std::optional<std::string> file_system_name(std::string_view name) override;
+  // module_loader.h: beside the program, then in the installation's library folder.
+  ModuleEntry load_module(std::string_view file_name, std::string_view entry_name) override;
 
  private:
   // The name as the file system has it, and the status of what is there; the errno of
@@ -46,10 +52,6 @@ class PosixCommandLine final : public HostCommandLine {
     int error = 0;
   };
   NameStatus status_of(std::string_view name, LinkFollowing links);
-  // A name (CP932) as the file system has it, as PosixFiles opens and creates it (UTF-8,
-  // each character as typed); every request here goes through it, so that each looks at
-  // the file the channels use.
-  std::optional<std::string> file_system_name(std::string_view name);
 
   TypedSpellings& spellings_;
   CodePageConverter to_unicode_;  // the locale's character set to UTF-32LE
@@ -57,6 +59,7 @@ class PosixCommandLine final : public HostCommandLine {
   CodePageConverter to_locale_;
   CodePageConverter name_converter_;  // UTF-32LE to the file system's UTF-8, as PosixFiles
   LocaleCharacters characters_;
+  ModuleLoader modules_;
 };
 
 }  // namespace zubrik::host::posix
