@@ -19,6 +19,8 @@
 BUILD ?= build
 BENCH_BUILD ?= build-release
 BENCH_ARGS ?=
+# The sanitized suite runs its tests side by side (each is slow under the sanitizers).
+SANITIZE_JOBS ?= 6
 CMAKE_ARGS ?=
 GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo Ninja || echo "Unix Makefiles")
 
@@ -63,7 +65,7 @@ sanitize:
 	@test -f build-sanitize/CMakeCache.txt || cmake -S . -B build-sanitize -G "$(GENERATOR)" \
 	  -DCMAKE_BUILD_TYPE=Debug -DZUBRIK_SANITIZE=ON
 	cmake --build build-sanitize
-	cd build-sanitize && ctest --output-on-failure
+	cd build-sanitize && ctest --output-on-failure -j$(SANITIZE_JOBS)
 
 # The native Windows program, cross-compiled with mingw-w64: Zubrik01.exe (static) and
 # zubrik01msg.dll, with the Windows tests and their helpers, in $(BUILD)/windows.
