@@ -14,6 +14,7 @@
 #include "host/win32/command_arguments.h"
 #include "host/win32/job_pipes.h"
 #include "host/win32/message_library.h"
+#include "host/win32/own_program.h"
 #include "host/win32/registry_settings.h"
 #include "host/win32/standard_streams.h"
 #include "host/win32/win32_command_line.h"
@@ -37,18 +38,7 @@ namespace win32 = zubrik::host::win32;
 // The name the command line's lines begin with.
 constexpr std::string_view kProgramName = "zubrik01";
 
-std::wstring own_path() {
-  std::wstring path(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-    if (length == 0) return L"zubrik01.com";
-    if (length < path.size()) {
-      path.resize(length);
-      return path;
-    }
-    path.resize(path.size() * 2);
-  }
-}
+std::wstring own_path() { return win32::own_program_path().value_or(L"zubrik01.com"); }
 
 // The window program: this program's own name with ".exe" in place of ".com".
 int start_window_program() {

@@ -8,6 +8,7 @@
 #include "host/win32/code_page.h"
 #include "host/win32/job_pipes.h"
 #include "host/win32/long_paths.h"
+#include "host/win32/own_program.h"
 
 namespace zubrik::host::win32 {
 namespace {
@@ -59,18 +60,7 @@ constexpr std::array<ExceptionName, 7> kExceptionNames{{
     {0xC0000409, "stack buffer overrun"},
 }};
 
-std::wstring own_program() {
-  std::wstring path(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-    if (length == 0) return L"zubrik01.com";
-    if (length < path.size()) {
-      path.resize(length);
-      return path;
-    }
-    path.resize(path.size() * 2);
-  }
-}
+std::wstring own_program() { return own_program_path().value_or(L"zubrik01.com"); }
 
 SystemError system_error(DWORD code) {
   return {static_cast<std::uint32_t>(code), static_cast<std::int32_t>(code)};

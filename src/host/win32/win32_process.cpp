@@ -8,6 +8,7 @@
 #include "host/win32/console_window.h"
 #include "host/win32/fault_handler.h"
 #include "host/win32/floating_point.h"
+#include "host/win32/own_program.h"
 
 namespace zubrik::host::win32 {
 
@@ -20,15 +21,8 @@ void Win32Process::suppress_system_error_dialogs() {
 // In CP932, like every text of the program; a character with no CP932 form (in a folder
 // or the file name) becomes "?", as a typed one does, so the file name stays itself.
 std::string Win32Process::program_path() {
-  std::vector<wchar_t> path(MAX_PATH);
-  for (;;) {
-    const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-    if (length == 0) return "Zubrik01.exe";
-    if (length < path.size()) {
-      return cp932_from_wide_replacing(std::wstring_view(path.data(), length));
-    }
-    path.resize(path.size() * 2);
-  }
+  const std::optional<std::wstring> path = own_program_path();
+  return path ? cp932_from_wide_replacing(*path) : "Zubrik01.exe";
 }
 
 WindowOpening Win32Process::open_console_window(std::string_view title) {
