@@ -86,8 +86,9 @@ clean:
 
 # make install [PREFIX=/usr/local] [DESTDIR=...]: a build tree of its own configured for
 # PREFIX (GNUInstallDirs: /usr gives /etc/xdg and the multiarch lib folder), without the
-# tests and benchmarks; its install_manifest.txt is what make uninstall removes (give it
-# the same DESTDIR).
+# tests and benchmarks; its install_manifest.txt is what make uninstall removes, then the
+# folders that install_folders.txt says the install made, those left empty (give it the
+# same DESTDIR).
 PREFIX ?= /usr/local
 INSTALL_BUILD ?= build-install
 INSTALL_CONFIG := -DCMAKE_INSTALL_PREFIX="$(PREFIX)" -DBUILD_TESTING=OFF -DZUBRIK_BUILD_BENCH=OFF
@@ -103,7 +104,7 @@ install:
 
 uninstall:
 	DESTDIR="$(DESTDIR)" cmake -DMANIFEST=$(CURDIR)/$(INSTALL_BUILD)/install_manifest.txt \
-	  -P cmake/Uninstall.cmake
+	  -DFOLDERS=$(CURDIR)/$(INSTALL_BUILD)/install_folders.txt -P cmake/Uninstall.cmake
 
 # make package: zubrik01_<version>_amd64.deb in $(PACKAGE_BUILD), for the /usr prefix, with
 # the distribution's hardening flags.

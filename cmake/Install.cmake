@@ -32,6 +32,25 @@ endif()
 target_compile_definitions(zubrik_host_posix PRIVATE
                            ZUBRIK_INSTALLED_CONFIG_FOLDER="${zubrik_config_lookup}")
 
+# The folders the install puts files into: before the first file, those that do not exist
+# yet are recorded beside the install manifest, so that make uninstall removes the folders
+# this install made and no other.
+set(zubrik_install_folders "${zubrik_config_folder}/zubrik01")
+foreach(folder "${CMAKE_INSTALL_BINDIR}" "${zubrik_library_folder}" "${CMAKE_INSTALL_MANDIR}/man1"
+               "${CMAKE_INSTALL_DOCDIR}")
+  if(IS_ABSOLUTE "${folder}")
+    list(APPEND zubrik_install_folders "${folder}")
+  else()
+    list(APPEND zubrik_install_folders "\${CMAKE_INSTALL_PREFIX}/${folder}")
+  endif()
+endforeach()
+set(zubrik_folder_record "${CMAKE_BINARY_DIR}/install_folders.txt")
+install(CODE "
+  set(zubrik_folders \"${zubrik_install_folders}\")
+  set(zubrik_record \"${zubrik_folder_record}\")
+  include(\"${CMAKE_CURRENT_LIST_DIR}/RecordInstallFolders.cmake\")
+")
+
 install(TARGETS zubrik01 RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
 install(TARGETS zubrik01msg LIBRARY DESTINATION "${zubrik_library_folder}")
 
@@ -84,8 +103,9 @@ else()
 endif()
 install(FILES README.md packaging/debian/copyright DESTINATION "${CMAKE_INSTALL_DOCDIR}")
 
-# make uninstall: removes what the install manifest lists (cmake/Uninstall.cmake).
+# make uninstall: removes what the install manifest lists, then the folders the install
+# made once they are empty (cmake/Uninstall.cmake).
 add_custom_target(uninstall
   COMMAND "${CMAKE_COMMAND}" -DMANIFEST=${CMAKE_BINARY_DIR}/install_manifest.txt
-          -P "${CMAKE_CURRENT_LIST_DIR}/Uninstall.cmake"
-  COMMENT "Removing what the install manifest lists" VERBATIM)
+          -DFOLDERS=${zubrik_folder_record} -P "${CMAKE_CURRENT_LIST_DIR}/Uninstall.cmake"
+  COMMENT "Removing what the install manifest lists and the folders the install made" VERBATIM)

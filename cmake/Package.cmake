@@ -23,14 +23,18 @@ set(CPACK_PACKAGE_CONTACT "Zubrik01 maintainers <maintainers@users.noreply.c-see
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "convert land-use mesh files into MapInfo Interchange layers")
 # The extended description; CPack puts the summary above it as the synopsis.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "Zubrik01 reads a Japanese land-use subdivided-mesh data file (fixed-column
+    "Zubrik01 reads Japanese land-use subdivided-mesh data files (fixed-column
 text, one record per third-level standard regional mesh, JIS X 0410) and
 writes two MapInfo Interchange (MIF/MID) layers: one square per mesh with
 its land-use area items, and one square per subdivision cell with its
-land-use class code. It talks to its operator through an 80 x 24 text
-console in a terminal, or reads its answers from a pipe. Built with GDAL,
-its command line also writes both layers as a GeoPackage or any other
-vector format GDAL can create, through a module loaded only for that.")
+land-use class code.
+Its command line, zubrik01 FILE.txt..., converts many files at once in
+parallel, finds each file's item count from the file itself and ends with
+an exit status for scripts. Started without arguments, it is an 80 x 24
+text console that asks for the file and the item count, in a terminal or
+from a pipe. Built with GDAL, the command line also writes both layers as
+a GeoPackage or any other vector format GDAL can create, through a module
+loaded only for that.")
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -1,7 +1,11 @@
-# make uninstall: cmake -DMANIFEST=<build>/install_manifest.txt -P Uninstall.cmake, with
-# the DESTDIR of the install in the environment. Removes every file the manifest lists; from the machine-wide settings store
-# only its [MessageLibrary] section, the whole file when nothing else is left in it. A
-# folder of the program's own (one named zubrik01) goes when it is left empty.
+# make uninstall: cmake -DMANIFEST=<build>/install_manifest.txt
+# -DFOLDERS=<build>/install_folders.txt -P Uninstall.cmake, with the DESTDIR of the install
+# in the environment. Removes every file the manifest lists; from the machine-wide
+# settings store only its [MessageLibrary] section, the whole file when nothing else is
+# left in it. Then the folders the install made (RecordInstallFolders.cmake listed them,
+# DESTDIR included), deepest first, each only when it is empty: a folder that existed
+# before the install is never listed, and one that holds anything else stays (and stays
+# listed, for an uninstall once it is empty).
 if(NOT EXISTS "${MANIFEST}")
   message(FATAL_ERROR "No ${MANIFEST}: nothing was installed from this build tree")
 endif()
@@ -27,11 +31,40 @@ foreach(listed IN LISTS installed)
     file(REMOVE "${file}")
     message(STATUS "Removed: ${file}")
   endif()
-  get_filename_component(folder "${file}" DIRECTORY)
-  get_filename_component(folder_name "${folder}" NAME)
+endforeach()
+
+if(NOT EXISTS "${FOLDERS}")
+  message(STATUS "No ${FOLDERS}: no folder is removed")
+  return()
+endif()
+file(STRINGS "${FOLDERS}" made)
+# Deepest first: a folder's own folders go before it.
+set(by_depth "")
+foreach(folder IN LISTS made)
+  string(REGEX REPLACE "[^/]" "" slashes "${folder}")
+  string(LENGTH "${slashes}" depth)
+  math(EXPR depth "1000 + ${depth}")
+  list(APPEND by_depth "${depth}|${folder}")
+endforeach()
+list(SORT by_depth ORDER DESCENDING)
+set(kept_folders "")
+foreach(entry IN LISTS by_depth)
+  string(REGEX REPLACE "^[0-9]+\\|" "" folder "${entry}")
+  if(NOT IS_DIRECTORY "${folder}" OR IS_SYMLINK "${folder}")
+    continue()
+  endif()
   file(GLOB left_in_folder "${folder}/*" "${folder}/.*")
-  if(folder_name STREQUAL "zubrik01" AND IS_DIRECTORY "${folder}" AND NOT left_in_folder)
-    file(REMOVE_RECURSE "${folder}")
+  if(left_in_folder)
+    message(STATUS "Kept, not empty: ${folder}/")
+    list(APPEND kept_folders "${folder}")
+  else()
+    file(REMOVE_RECURSE "${folder}")  # empty: only the folder itself goes
     message(STATUS "Removed: ${folder}/")
   endif()
 endforeach()
+if(kept_folders)
+  list(JOIN kept_folders "\n" listed)
+  file(WRITE "${FOLDERS}" "${listed}\n")
+else()
+  file(REMOVE "${FOLDERS}")
+endif()

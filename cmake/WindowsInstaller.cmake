@@ -1,7 +1,8 @@
 # make windows-installer: the Windows installer, Zubrik01-<version>-setup.exe, made by
 # NSIS's makensis (Debian's nsis package cross-builds it) from
 # packaging/windows/zubrik01.nsi with the window program, the console program and the
-# message DLL of this build, the README and the licence as text with CR LF line ends.
+# message DLL of this build, the README and the MIT licence (LICENSE) as text with CR LF
+# line ends; the licence is also the installer's licence page.
 find_program(ZUBRIK_MAKENSIS makensis)
 if(NOT ZUBRIK_MAKENSIS)
   message(STATUS "makensis not found (Debian package nsis): no Windows installer target")
@@ -10,7 +11,7 @@ endif()
 set(zubrik_installer "${CMAKE_BINARY_DIR}/Zubrik01-${PROJECT_VERSION}-setup.exe")
 set(zubrik_readme_text "${CMAKE_BINARY_DIR}/installer/README.txt")
 set(zubrik_license_text "${CMAKE_BINARY_DIR}/installer/LICENSE.txt")
-foreach(pair "README.md|${zubrik_readme_text}" "packaging/debian/copyright|${zubrik_license_text}")
+foreach(pair "README.md|${zubrik_readme_text}" "LICENSE|${zubrik_license_text}")
   string(REPLACE "|" ";" pair "${pair}")
   list(GET pair 0 source)
   list(GET pair 1 text)

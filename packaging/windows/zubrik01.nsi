@@ -10,6 +10,7 @@
 ; only those values that name its own folder (the folder value, the registration and its
 ; Start-menu entry, the PATH entry); the error record each user's runs keep under
 ; HKEY_CURRENT_USER is theirs and stays.
+; Its first page shows the licence (the MIT licence, LICENSE.txt), which the user accepts.
 ; /S installs (and uninstalls) silently; /D=FOLDER (last) installs into FOLDER.
 
 Unicode true
@@ -36,6 +37,8 @@ InstallDirRegKey HKLM "${LIBRARY_KEY}" "Folder"
 ShowInstDetails show
 ShowUninstDetails show
 
+LicenseData "${LICENSE}"
+Page license
 Page components
 Page directory
 Page instfiles

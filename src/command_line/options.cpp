@@ -223,6 +223,16 @@ std::string help_text(std::string_view program) {
   return text;
 }
 
-std::string version_text() { return "zubrik01 " ZUBRIK_PROJECT_VERSION "\n"; }
+// After the version line, the copyright and the licence, as GNU tools' --version states
+// them; the copyright line is the LICENSE file's.
+constexpr std::string_view kCopyrightAndLicence =
+    "Copyright (c) 2026-2027 The Zubrik01 developers\n"
+    "License: MIT (the Expat licence), in the file LICENSE or copyright beside the README.\n"
+    "This is free software: you are free to change and redistribute it.\n"
+    "There is NO WARRANTY, to the extent permitted by law.\n";
+
+std::string version_text() {
+  return "zubrik01 " ZUBRIK_PROJECT_VERSION "\n" + std::string(kCopyrightAndLicence);
+}
 
 }  // namespace zubrik::command_line

@@ -55,7 +55,7 @@ ParsedArguments parse_arguments(const std::vector<std::string_view>& arguments,
 // The --help text; `program` is the name the program was started by.
 std::string help_text(std::string_view program);
 
-// "zubrik01 0.1.0".
+// "zubrik01 0.1.0", then the copyright and licence lines.
 std::string version_text();
 
 }  // namespace zubrik::command_line

@@ -709,7 +709,8 @@ TEST(CommandLine, HelpAndVersion) {
   }
   const ProgramResult version = run_command_line(folder, {"--version"});
   EXPECT_EQ(version.exit_code, 0);
-  EXPECT_EQ(version.standard_output, "zubrik01 " ZUBRIK_VERSION "\n");
+  EXPECT_TRUE(version.standard_output.starts_with("zubrik01 " ZUBRIK_VERSION "\nCopyright "))
+      << version.standard_output;
   EXPECT_EQ(folder.file_names(), std::vector<std::string>{});
 }
 

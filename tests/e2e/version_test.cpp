@@ -1,10 +1,13 @@
 // One version, the project's (CMakeLists.txt's project()), wherever the program or its
 // package names one: --version, the console's error record (RTL) and fault record
 // (XRTL), the manual page's title, the Debian changelog's top entry, the package's
-// metadata, and the README's package file names.
+// metadata, and the README's package file names. And one licence, the LICENSE file's:
+// --version's copyright line and the Debian copyright file's text.
 #include <fstream>
 #include <regex>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -28,11 +31,42 @@ std::string first_line(const fs::path& path) {
   return line;
 }
 
-TEST(Version, TheCommandLineTellsTheProjectsVersion) {
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+TEST(Version, TheCommandLineTellsTheProjectsVersionAndTheLicencesCopyright) {
   ScratchFolder folder;
   const ProgramResult result = run_program(folder, {ZUBRIK_BINARY, "--version"}, "");
   EXPECT_EQ(result.exit_code, 0);
-  EXPECT_EQ(result.standard_output, "zubrik01 " + kVersion + "\n");
+  const std::vector<std::string> shown = lines_of(result.standard_output);
+  ASSERT_GE(shown.size(), 3U) << result.standard_output;
+  EXPECT_EQ(shown[0], "zubrik01 " + kVersion);
+  const std::vector<std::string> licence =
+      lines_of(file_bytes(fs::path(ZUBRIK_SOURCE) / "LICENSE"));
+  ASSERT_GE(licence.size(), 3U);
+  EXPECT_EQ(licence[0], "MIT License");
+  EXPECT_EQ(shown[1], licence[2]);
+  EXPECT_TRUE(shown[2].starts_with("License: MIT ")) << shown[2];
+}
+
+// The Debian copyright file (machine-readable) holds the LICENSE file's copyright and
+// its text, folded as the format folds it: one leading blank, "." for an empty line.
+TEST(Version, TheDebianCopyrightFileHoldsTheLicenceFilesText) {
+  const fs::path source = ZUBRIK_SOURCE;
+  const std::vector<std::string> licence = lines_of(file_bytes(source / "LICENSE"));
+  ASSERT_GE(licence.size(), 5U);
+  const std::string copyright = file_bytes(source / "packaging/debian/copyright");
+  const std::string holder = licence[2].substr(std::string("Copyright (c) ").size());
+  EXPECT_NE(copyright.find("\nCopyright: " + holder + "\n"), std::string::npos) << copyright;
+  std::string folded = "\nLicense: Expat\n\nLicense: Expat\n";
+  for (std::size_t line = 4; line < licence.size(); ++line) {
+    folded += licence[line].empty() ? " .\n" : " " + licence[line] + "\n";
+  }
+  EXPECT_TRUE(copyright.ends_with(folded)) << copyright;
 }
 
 TEST(Version, TheConsolesErrorRecordKeepsTheProjectsVersion) {

@@ -7,7 +7,9 @@
 #     store of $XDG_CONFIG_DIRS names another folder (that one comes first);
 #   - cmake --install --prefix elsewhere gives a tree that finds its library as well;
 #   - both trees write a GeoPackage through their own GDAL module, where it is built;
-#   - make uninstall leaves no file and no folder of the program's behind.
+#   - make uninstall leaves no file of the program's behind, and removes the folders the
+#     install made and no other: a folder that existed before stays, a folder made is
+#     gone (the prefix too, where the install made it), one given a foreign file stays.
 #   prefix_install.sh SOURCE SCRATCH
 set -u
 source "$(dirname "$0")/scratch_copy.sh"
@@ -21,6 +23,8 @@ unset LC_ALL
 prefix=$scratch/prefix
 stage=$scratch/stage
 
+# A folder that exists before the install (the staged share/man); the install makes man1 in it.
+mkdir -p "$stage$prefix/share/man"
 make install PREFIX="$prefix" DESTDIR="$stage" >install.log 2>&1 || { cat install.log; fail "make install"; }
 
 manifest=build-install/install_manifest.txt
@@ -85,15 +89,18 @@ grep -qx "Zubrik01 \[15行\]:エラー\[63\]" "$scratch/other.report" || fail "n
 grep -qx "Folder = \"$prefix/lib/zubrik01\"" "$prefix/etc/xdg/zubrik01/settings.ini" ||
   fail "the store does not name $prefix/lib/zubrik01"
 
+# A file of someone else's in a folder the install made.
+echo "notes" >"$stage$prefix/share/doc/zubrik01/notes.txt"
 DESTDIR="$stage" make uninstall >uninstall.log 2>&1 || { cat uninstall.log; fail "make uninstall"; }
-left=$(cd "$stage" && find . \( -type f -o -name zubrik01 \) | tr '\n' ' ')
-[ -z "$left" ] || fail "make uninstall left: $left"
+left=$(cd "$stage$prefix" && find . | sort | tr '\n' ' ')
+expected=". ./share ./share/doc ./share/doc/zubrik01 ./share/doc/zubrik01/notes.txt ./share/man "
+[ "$left" = "$expected" ] || { cat uninstall.log; fail "make uninstall left: $left; expected: $expected"; }
 
 # Installed elsewhere than configured, as cmake --install --prefix does.
 cmake --install build-install --prefix "$scratch/moved" >moved.log 2>&1 || { cat moved.log; fail "cmake --install --prefix"; }
 report_of_missing_input "$scratch/moved" moved
 geopackage_from "$scratch/moved" moved
 DESTDIR= make uninstall >>uninstall.log 2>&1 || fail "make uninstall of the moved tree"
-left=$(cd "$scratch/moved" && find . \( -type f -o -name zubrik01 \) | tr '\n' ' ')
-[ -z "$left" ] || fail "make uninstall left in the moved tree: $left"
+# The install made the whole tree, its prefix included.
+[ ! -e "$scratch/moved" ] || fail "make uninstall left in the moved tree: $(find "$scratch/moved" | tr '\n' ' ')"
 echo "installed under $prefix with DESTDIR and elsewhere with --prefix; both showed the message text; uninstalled"

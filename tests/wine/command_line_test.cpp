@@ -196,7 +196,8 @@ TEST(CommandLine, HelpVersionAndUsageErrorsAreThePosixBuilds) {
     EXPECT_EQ(windows.output, posix.output) << shown;
     EXPECT_EQ(windows.errors, posix.errors) << shown;
   }
-  EXPECT_EQ(run_console(folder, {"--version"}).output, "zubrik01 " ZUBRIK_VERSION "\n");
+  EXPECT_TRUE(run_console(folder, {"--version"})
+                  .output.starts_with("zubrik01 " ZUBRIK_VERSION "\nCopyright "));
   // Names are compared as the file system compares them: in any letter case.
   const ConsoleRun twice = run_console(folder, {"a.txt", "A.TXT"});
   EXPECT_EQ(twice.status, 2);

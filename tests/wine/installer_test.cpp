@@ -26,6 +26,9 @@ const std::string kUninstallKey =
 const std::string kEnvironmentKey =
     "HKLM\\SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Environment";
 
+// The first line of --version; the copyright and licence lines follow it.
+const std::string kVersionLine = "zubrik01 " ZUBRIK_VERSION "\n";
+
 fs::path drive_c() { return fs::path(std::getenv("WINEPREFIX")) / "drive_c"; }
 fs::path install_folder() { return drive_c() / "Program Files/Zubrik01"; }
 fs::path start_menu_folder() {
@@ -96,11 +99,13 @@ TEST(WindowsInstaller, InstallsForEveryUserAndTheUninstallerRemovesAllButTheUser
   }
   const std::string readme = file_bytes(install_folder() / "README.txt");
   EXPECT_EQ(readme.substr(0, 12), "# Zubrik01\r\n") << "the README as text, CR LF";
+  const std::string licence = file_bytes(install_folder() / "LICENSE.txt");
+  EXPECT_EQ(licence.substr(0, 13), "MIT License\r\n") << "the MIT licence as text, CR LF";
   EXPECT_NE(machine_path().find(";C:\\Program Files\\Zubrik01\n"), std::string::npos)
       << machine_path();
   const CommandResult at_a_prompt = version_at_a_prompt();
   EXPECT_EQ(at_a_prompt.exit_code, 0);
-  EXPECT_EQ(at_a_prompt.output, "zubrik01 " ZUBRIK_VERSION "\n");
+  EXPECT_TRUE(at_a_prompt.output.starts_with(kVersionLine)) << at_a_prompt.output;
   EXPECT_TRUE(fs::exists(start_menu_folder() / "Zubrik01.lnk"));
   const std::optional<std::string> library = registry_key(kLibraryKey);
   ASSERT_TRUE(library);
@@ -129,7 +134,7 @@ TEST(WindowsInstaller, InstallsForEveryUserAndTheUninstallerRemovesAllButTheUser
   uninstall("C:\\Program Files\\Zubrik01\\Uninstall.exe", install_folder());
   EXPECT_FALSE(fs::exists(install_folder()));
   EXPECT_EQ(machine_path().find("Zubrik01"), std::string::npos) << machine_path();
-  EXPECT_NE(version_at_a_prompt().output, "zubrik01 " ZUBRIK_VERSION "\n");
+  EXPECT_FALSE(version_at_a_prompt().output.starts_with(kVersionLine));
   EXPECT_FALSE(fs::exists(start_menu_folder()));
   EXPECT_FALSE(registry_key(kLibraryKey));
   EXPECT_FALSE(registry_key(kProductKey));
