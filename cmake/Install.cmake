@@ -5,7 +5,7 @@
 #   <libdir>/zubrik01/zubrik01-gdal.so         the GDAL module (--format), when built
 #   <sysconfdir>/xdg/zubrik01/settings.ini     the machine-wide store, naming that folder
 #   <mandir>/man1/zubrik01.1.gz                the manual page
-#   <docdir>/README.md, copyright, changelog.gz
+#   <docdir>/README.md, copyright, changelog.gz, doc/*.md (the pages the README links)
 #
 # The folders are GNUInstallDirs' for the prefix: /usr gives the multiarch libdir and
 # /etc; any other prefix keeps everything under itself (/opt/NAME too, where
@@ -37,7 +37,7 @@ target_compile_definitions(zubrik_host_posix PRIVATE
 # this install made and no other.
 set(zubrik_install_folders "${zubrik_config_folder}/zubrik01")
 foreach(folder "${CMAKE_INSTALL_BINDIR}" "${zubrik_library_folder}" "${CMAKE_INSTALL_MANDIR}/man1"
-               "${CMAKE_INSTALL_DOCDIR}")
+               "${CMAKE_INSTALL_DOCDIR}/doc")
   if(IS_ABSOLUTE "${folder}")
     list(APPEND zubrik_install_folders "${folder}")
   else()
@@ -102,6 +102,9 @@ else()
   install(FILES packaging/debian/changelog DESTINATION "${CMAKE_INSTALL_DOCDIR}")
 endif()
 install(FILES README.md packaging/debian/copyright DESTINATION "${CMAKE_INSTALL_DOCDIR}")
+# The README's links point into doc/: its pages go beside it, so they work where installed.
+file(GLOB zubrik_doc_pages CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/doc/*.md")
+install(FILES ${zubrik_doc_pages} DESTINATION "${CMAKE_INSTALL_DOCDIR}/doc")
 
 # make uninstall: removes what the install manifest lists, then the folders the install
 # made once they are empty (cmake/Uninstall.cmake).

@@ -31,7 +31,7 @@ manifest=build-install/install_manifest.txt
 [ -s "$manifest" ] || fail "no install manifest"
 outside=$(grep -v "^$prefix/" "$manifest")
 [ -z "$outside" ] || fail "the manifest lists files outside $prefix: $outside"
-staged=$(cd "$stage" && find . -type f | sort | tr '\n' ' ')
+staged=$(cd "$stage" && find . -type f | LC_ALL=C sort | tr '\n' ' ')
 expected=".$prefix/bin/zubrik01 .$prefix/etc/xdg/zubrik01/settings.ini"
 expected+=" .$prefix/lib/zubrik01/libzubrik01msg.so"
 files=7
@@ -42,6 +42,11 @@ if ! grep -q -- "-- GDAL not found" install.log; then
 fi
 expected+=" .$prefix/share/doc/zubrik01/README.md"
 expected+=" .$prefix/share/doc/zubrik01/changelog.gz .$prefix/share/doc/zubrik01/copyright"
+# The pages the README links, beside it.
+for page in $(cd doc && ls -- *.md | LC_ALL=C sort); do
+  expected+=" .$prefix/share/doc/zubrik01/doc/$page"
+  files=$((files + 1))
+done
 expected+=" .$prefix/share/man/man1/zubrik01.1.gz "
 [ "$staged" = "$expected" ] || fail "staged: $staged; expected: $expected"
 [ "$(grep -c "" "$manifest")" -eq $files ] ||
