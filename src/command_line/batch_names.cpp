@@ -76,4 +76,22 @@ std::optional<std::string> batch_names_refusal(const std::vector<std::string>& f
   return std::nullopt;
 }
 
+std::optional<std::string> set_names_refusal(const std::vector<std::string>& files,
+                                             const std::vector<std::string>& into_outputs,
+                                             host::HostCommandLine& command_line) {
+  const auto nothing = [](std::string_view) { return std::vector<std::string>{}; };
+  if (std::optional<std::string> twice = batch_names_refusal(files, command_line, nothing)) {
+    return twice;
+  }
+  std::map<OutputKey, std::size_t> inputs;
+  for (std::size_t i = 0; i < files.size(); ++i) inputs.emplace(output_key(files[i], command_line), i);
+  for (const std::string& output : into_outputs) {
+    const auto found = inputs.find(output_key(output, command_line));
+    if (found == inputs.end()) continue;
+    return "--into would write " + name_in_quotes(output, command_line) + " in place of the file " +
+           name_in_quotes(files[found->second], command_line);
+  }
+  return std::nullopt;
+}
+
 }  // namespace zubrik::command_line
