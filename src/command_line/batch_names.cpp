@@ -83,13 +83,24 @@ std::optional<std::string> set_names_refusal(const std::vector<std::string>& fil
   if (std::optional<std::string> twice = batch_names_refusal(files, command_line, nothing)) {
     return twice;
   }
-  std::map<OutputKey, std::size_t> inputs;
-  for (std::size_t i = 0; i < files.size(); ++i) inputs.emplace(output_key(files[i], command_line), i);
+  // A file is found by its place in its folder and, through any links, by the file it is.
+  std::map<OutputKey, std::size_t> places;
+  std::map<FileKey, std::size_t> identities;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    places.emplace(output_key(files[i], command_line), i);
+    identities.emplace(file_key(files[i], command_line), i);
+  }
   for (const std::string& output : into_outputs) {
-    const auto found = inputs.find(output_key(output, command_line));
-    if (found == inputs.end()) continue;
+    std::optional<std::size_t> file;
+    if (const auto place = places.find(output_key(output, command_line)); place != places.end()) {
+      file = place->second;
+    } else if (const auto same = identities.find(file_key(output, command_line));
+               same != identities.end()) {
+      file = same->second;
+    }
+    if (!file) continue;
     return "--into would write " + name_in_quotes(output, command_line) + " in place of the file " +
-           name_in_quotes(files[found->second], command_line);
+           name_in_quotes(files[*file], command_line);
   }
   return std::nullopt;
 }
