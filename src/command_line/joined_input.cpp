@@ -52,8 +52,7 @@ host::HostResult<std::uint64_t> header_end(host::HostFiles& files, host::FileHan
 
 }  // namespace
 
-JoinedParts joined_parts(host::HostFiles& host_files, const std::vector<SetFile>& files,
-                         textio::LineEnds line_ends) {
+JoinedParts joined_parts(host::HostFiles& host_files, const std::vector<SetFile>& files) {
   JoinedParts joined;
   const auto refuse = [&](std::size_t index, const host::SystemError& error) {
     joined.parts.clear();
@@ -68,7 +67,7 @@ JoinedParts joined_parts(host::HostFiles& host_files, const std::vector<SetFile>
     JoinedPart part{file.file, 0, length.value, false};
     if (i > 0 && !file.headerless) {
       const host::HostResult<std::uint64_t> end =
-          header_end(host_files, file.file, length.value, line_ends);
+          header_end(host_files, file.file, length.value, file.line_ends);
       if (!end.ok) return refuse(i, end.error);
       part.start = end.value;
     }

@@ -42,15 +42,15 @@ struct JoinedPart {
   bool line_end_after = false;   // its last line ends without a line end, and a file follows
 };
 
-// The parts of `files` in their order, read through `host_files`; for a refused read, the
-// index of the file that refused it and the refusal.
+// The parts of `files` in their order, read through `host_files`, each file's header line
+// cut by its own line ends; for a refused read, the index of the file that refused it and
+// the refusal.
 struct JoinedParts {
   std::vector<JoinedPart> parts;
   std::optional<std::size_t> refused_file;
   host::SystemError refusal;
 };
-JoinedParts joined_parts(host::HostFiles& host_files, const std::vector<SetFile>& files,
-                         textio::LineEnds line_ends);
+JoinedParts joined_parts(host::HostFiles& host_files, const std::vector<SetFile>& files);
 
 class JoinedInput final : public host::ForwardingFiles {
  public:

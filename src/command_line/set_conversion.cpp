@@ -121,7 +121,7 @@ class SetConversion {
       const host::HostResult<host::FileHandle> open = file.input->open_for_reading(file.name);
       set_files.push_back({open.value, file.scan.headerless, file.scan.line_ends});
     }
-    const JoinedParts parts = joined_parts(host_.files, set_files, joined_scan_.line_ends);
+    const JoinedParts parts = joined_parts(host_.files, set_files);
     if (parts.refused_file) {
       return lines_[*parts.refused_file].refused(
           "it could not be read (error " + std::to_string(parts.refusal.host_code) + "); " +
@@ -169,7 +169,10 @@ class SetConversion {
       joined_scan_.headerless = scan.headerless;
       joined_scan_.header_line = scan.header_line;
     }
-    joined_scan_.records.join(scan.records, joined_scan_.records.records() + 1);
+    // A record's line in the joined input: behind the header line and the records before
+    // it, where its own file had its header line or, without one, nothing.
+    joined_scan_.records.join(scan.records,
+                              joined_scan_.records.records() + (scan.headerless ? 1 : 0));
     joined_scan_.lengths.join(scan.lengths);
     if (scan.line_ends == textio::LineEnds::carriage_return_or_line_feed) {
       joined_scan_.line_ends = scan.line_ends;
