@@ -1,6 +1,5 @@
 #include "command_line/file_conversion.h"
 
-#include <array>
 #include <memory>
 #include <string>
 #include <variant>
@@ -8,7 +7,6 @@
 #include "command_line/counting_files.h"
 #include "command_line/dataset_outputs.h"
 #include "command_line/failure_lines.h"
-#include "command_line/error_meanings.h"
 #include "command_line/given_answers.h"
 #include "command_line/input_opened_once.h"
 #include "command_line/input_words.h"
@@ -17,14 +15,12 @@
 #include "command_line/output_files.h"
 #include "command_line/output_names.h"
 #include "command_line/parallel_conversion.h"
-#include "command_line/quoted_name.h"
 #include "command_line/reading_check.h"
 #include "conversion/conversion_run.h"
 #include "core/run_error.h"
 #include "core/run_position.h"
 #include "gis_formats/gdal_datasets.h"
 #include "gis_formats/record_features.h"
-#include "program/message_text.h"
 #include "program/run_driver.h"
 #include "textio/channel_table.h"
 
