@@ -98,7 +98,6 @@ TEST(Into, LayersAreTheConsolesOfTheFilesJoined) {
   EXPECT_EQ(result.standard_error, "");
   expect_same_outputs(folder, "out/all", "joined/all");
   // Nothing beside NAME's four outputs: no temporary file left.
-  EXPECT_EQ(fs::directory_iterator(folder / "out") == fs::directory_iterator(), false);
   std::vector<std::string> written;
   for (const auto& entry : fs::directory_iterator(folder / "out"))
     written.push_back(entry.path().filename().string());
@@ -175,10 +174,15 @@ TEST_P(IntoFailingSet, LeavesNothingUnderName) {
   const FailingSetCase& c = GetParam();
   ScratchFolder folder;
   const std::vector<std::string> records = sample_records();
-  write_file_bytes(folder / "a.txt", mesh_file(part(records, 0, 50)));
+  std::vector<std::string> first = part(records, 0, 50);
+  if (c.what == "an overflowing last value") {
+    first.back().replace(18, 7, "  1E+10");  // the set's 50th record, a.txt's last
+    write_file_bytes(folder / "b.txt", mesh_file(part(records, 50, 60)));
+  }
+  write_file_bytes(folder / "a.txt", mesh_file(first));
   if (c.what == "an overflowing value") {
     std::vector<std::string> bad = part(records, 50, 60);
-    bad[5].replace(18, 7, "  1E+10");
+    bad[0].replace(18, 7, "  1E+10");  // its first record: the set's 51st
     write_file_bytes(folder / "b.txt", mesh_file(bad));
   } else if (c.what == "LF and CR LF lines") {
     write_file_bytes(folder / "b.txt", lines_of(with_header(part(records, 50, 52)), "\n") +
@@ -212,6 +216,8 @@ INSTANTIATE_TEST_SUITE_P(
         FailingSetCase{"missing", {}, false, "b.txt: error 63 at step 15: ",
                        "; no output was written\n"},
         FailingSetCase{"an overflowing value", {}, false, "b.txt: error 6 at step 75: ",
+                       "; no output was written\n"},
+        FailingSetCase{"an overflowing last value", {}, false, "a.txt: error 6 at step 75: ",
                        "; no output was written\n"},
         FailingSetCase{"an overflowing value", {"--replace"}, true, "b.txt: error 6 at step 75: ",
                        "; no output was written; any earlier ones are as they were\n"},
