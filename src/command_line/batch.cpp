@@ -156,12 +156,20 @@ class Batch {
 
   void estimate_records() {
     for (std::size_t i = 0; i < files_.size(); ++i) {
-      const std::string& path = settings_.files[i];
-      const auto length = host_.jobs.input_length(path);
-      const auto start = host_.jobs.input_start(path, kEstimateBytes);
-      if (length.ok && start.ok)
-        files_[i].estimated_records = estimated_records(start.value, length.value);
+      const bool a_set = !settings_.set_files.empty();
+      for (const std::string& path : a_set ? settings_.set_files
+                                           : std::vector<std::string>{settings_.files[i]}) {
+        const auto length = host_.jobs.input_length(path);
+        const auto start = host_.jobs.input_start(path, kEstimateBytes);
+        if (length.ok && start.ok)
+          files_[i].estimated_records += estimated_records(start.value, length.value);
+      }
     }
+  }
+
+  // The files a task stands for: the set's for a set, else the one.
+  std::size_t files_per_task() const {
+    return settings_.set_files.empty() ? 1 : settings_.set_files.size();
   }
 
   host::JobWork worker_work() const { return file_work(convert_, files_.size()); }
@@ -317,8 +325,8 @@ class Batch {
 
   void draw_progress() {
     ProgressFigures figures;
-    figures.files = files_.size();
-    figures.files_done = files_done_;
+    figures.files = files_.size() * files_per_task();
+    figures.files_done = files_done_ * files_per_task();
     for (const BatchFile& file : files_) {
       if (file.state == FileState::done) {
         figures.records_done += file.outcome->records;
@@ -337,9 +345,9 @@ class Batch {
     for (const BatchFile& file : files_) {
       const FileOutcome& outcome = *file.outcome;
       switch (outcome.result) {
-        case FileResult::converted: ++totals.converted; break;
-        case FileResult::failed: ++totals.failed; break;
-        case FileResult::not_started: ++totals.not_converted; break;
+        case FileResult::converted: totals.converted += files_per_task(); break;
+        case FileResult::failed: totals.failed += files_per_task(); break;
+        case FileResult::not_started: totals.not_converted += files_per_task(); break;
       }
       totals.records += outcome.records;
       totals.cells += outcome.cells;

@@ -40,6 +40,9 @@ struct BatchSettings {
   std::string program = "zubrik01";  // the name the progress line and summary begin with
   // The files as failure lines name them (quoted_name.h), in the same order; none: as named.
   std::vector<std::string> shown_files;
+  // A set (--into): `files` is its one task, standing for these files, which the progress
+  // line and the summary count and whose records are estimated.
+  std::vector<std::string> set_files;
 };
 
 // The exit statuses of a batch.

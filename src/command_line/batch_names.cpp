@@ -76,4 +76,33 @@ std::optional<std::string> batch_names_refusal(const std::vector<std::string>& f
   return std::nullopt;
 }
 
+std::optional<std::string> set_names_refusal(const std::vector<std::string>& files,
+                                             const std::vector<std::string>& into_outputs,
+                                             host::HostCommandLine& command_line) {
+  const auto nothing = [](std::string_view) { return std::vector<std::string>{}; };
+  if (std::optional<std::string> twice = batch_names_refusal(files, command_line, nothing)) {
+    return twice;
+  }
+  // A file is found by its place in its folder and, through any links, by the file it is.
+  std::map<OutputKey, std::size_t> places;
+  std::map<FileKey, std::size_t> identities;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    places.emplace(output_key(files[i], command_line), i);
+    identities.emplace(file_key(files[i], command_line), i);
+  }
+  for (const std::string& output : into_outputs) {
+    std::optional<std::size_t> file;
+    if (const auto place = places.find(output_key(output, command_line)); place != places.end()) {
+      file = place->second;
+    } else if (const auto same = identities.find(file_key(output, command_line));
+               same != identities.end()) {
+      file = same->second;
+    }
+    if (!file) continue;
+    return "--into would write " + name_in_quotes(output, command_line) + " in place of the file " +
+           name_in_quotes(files[*file], command_line);
+  }
+  return std::nullopt;
+}
+
 }  // namespace zubrik::command_line

@@ -36,4 +36,10 @@ std::optional<std::string> batch_names_refusal(const std::vector<std::string>& f
                                                host::HostCommandLine& command_line,
                                                const OutputNamesOf& outputs_of);
 
+// A set (--into NAME): no file named twice, and none of NAME's outputs (`into_outputs`,
+// the locale's character set) in the place of any of the files, judged as above.
+std::optional<std::string> set_names_refusal(const std::vector<std::string>& files,
+                                             const std::vector<std::string>& into_outputs,
+                                             host::HostCommandLine& command_line);
+
 }  // namespace zubrik::command_line

@@ -1,13 +1,12 @@
 #include "command_line/file_conversion.h"
 
-#include <array>
 #include <memory>
 #include <string>
 #include <variant>
 
 #include "command_line/counting_files.h"
 #include "command_line/dataset_outputs.h"
-#include "command_line/error_meanings.h"
+#include "command_line/failure_lines.h"
 #include "command_line/given_answers.h"
 #include "command_line/input_opened_once.h"
 #include "command_line/input_words.h"
@@ -16,14 +15,12 @@
 #include "command_line/output_files.h"
 #include "command_line/output_names.h"
 #include "command_line/parallel_conversion.h"
-#include "command_line/quoted_name.h"
 #include "command_line/reading_check.h"
 #include "conversion/conversion_run.h"
 #include "core/run_error.h"
 #include "core/run_position.h"
 #include "gis_formats/gdal_datasets.h"
 #include "gis_formats/record_features.h"
-#include "program/message_text.h"
 #include "program/run_driver.h"
 #include "textio/channel_table.h"
 
@@ -48,137 +45,6 @@ std::string_view kind_text(host::NameKind kind) {
   }
 }
 
-// The run's records, cells and reports, passed on to the batch's sink.
-class ProgressRelay final : public conversion::RunProgress {
- public:
-  explicit ProgressRelay(ProgressSink& sink) : sink_(sink) {}
-  void report() override { sink_.records_done(records); }
-
- private:
-  ProgressSink& sink_;
-};
-
-// The steps of the run that create the outputs, and the output each creates.
-struct OutputCreation {
-  std::uint16_t step;
-  std::string_view ending;
-};
-constexpr std::array<OutputCreation, 4> kOutputCreations{
-    {{19, ".mif"}, {34, ".mid"}, {36, "_2.mif"}, {47, "_2.mid"}}};
-
-// The failure lines of one file, in the locale's character set: each one line, the file
-// first, every name in it quoted where it needs to be (quoted_name.h). An error at a step
-// that creates an output names that output.
-class FailureLines {
- public:
-  FailureLines(std::string_view file, host::Host& host, host::HostCommandLine& command_line)
-      : file_(file),
-        shown_file_(quoted_name(file, command_line)),
-        host_(host),
-        command_line_(command_line) {}
-
-  FileOutcome refused(const std::string& reason) const {
-    FileOutcome outcome;
-    outcome.result = FileResult::failed;
-    outcome.failure_line = shown_file_ + ": not converted: " + reason;
-    return outcome;
-  }
-
-  // `outputs_left`: what the stop left of the outputs, when it is said here.
-  FileOutcome stopped(std::uint16_t step, std::string_view outputs_left) const {
-    FileOutcome outcome;
-    outcome.result = FileResult::failed;
-    outcome.step = step;
-    outcome.failure_line = shown_file_ + ": stopped at step " + std::to_string(step);
-    if (!outputs_left.empty()) outcome.failure_line += "; " + std::string(outputs_left);
-    return outcome;
-  }
-
-  // A stop while the item count was being found, before anything was created.
-  FileOutcome stopped_before_any_output(std::uint16_t step) const {
-    FileOutcome outcome = stopped(step, "");
-    outcome.failure_line += " while its item count was being found; no output was created";
-    return outcome;
-  }
-
-  FileOutcome run_error(const core::RunError& error, std::uint16_t step) const {
-    FileOutcome outcome;
-    outcome.result = FileResult::failed;
-    outcome.error_number = error.number;
-    outcome.step = step;
-    const std::optional<std::string> text =
-        program::message_text(host_.settings, host_.message_library, error.number);
-    const std::string meaning =
-        text ? command_line_.locale_text(*text) : std::string(built_in_meaning(error.number));
-    outcome.failure_line = shown_file_ + ": error " + std::to_string(error.number) + " at step " +
-                           std::to_string(step) + created_at(step) + ": " + meaning;
-    return outcome;
-  }
-
-  // The output of the file with `ending` (".mif", ...), quoted where it needs to be. Made
-  // from the file as named, not from the program's CP932 text, so that it shows the
-  // characters named even where CP932 has one code for two.
-  std::string output(std::string_view ending) const {
-    const std::string base = file_.substr(0, file_.size() - kInputExtension.size());
-    return quoted_name(base + std::string(ending), command_line_);
-  }
-
-  // As named on the command line, and as the lines show it.
-  const std::string& file() const { return file_; }
-  const std::string& shown_file() const { return shown_file_; }
-
- private:
-  // " creating data/c.mid" at a step that creates an output, else "".
-  std::string created_at(std::uint16_t step) const {
-    for (const OutputCreation& creation : kOutputCreations) {
-      if (creation.step == step) return " creating " + output(creation.ending);
-    }
-    return "";
-  }
-
-  std::string file_;
-  std::string shown_file_;
-  host::Host& host_;
-  host::HostCommandLine& command_line_;
-};
-
-// How a file's conversion ended, as its outcome: converted unless the run says otherwise;
-// an output that refused its held-back bytes at the close fails a run that had completed.
-class OutcomeOfRun final : public program::RunEnding {
- public:
-  // `stop_leaves`: what a stop leaves of the outputs, for its line.
-  OutcomeOfRun(const FailureLines& lines, const core::RunPosition& position,
-               std::string_view stop_leaves)
-      : lines_(lines), position_(position), stop_leaves_(stop_leaves) {
-    outcome.result = FileResult::converted;
-  }
-
-  void run_error(const core::RunError& error) override {
-    outcome = lines_.run_error(error, core::reported_step(error, position_));
-    steps_completed = false;
-  }
-  void break_taken() override {
-    outcome = lines_.stopped(position_.step, stop_leaves_);
-    steps_completed = false;
-  }
-  void window_closed() override {
-    outcome = lines_.stopped(position_.step, stop_leaves_);
-    steps_completed = false;
-  }
-  void refused_at_close(const core::RunError& error) override {
-    if (outcome.result == FileResult::converted) {
-      outcome = lines_.run_error(error, core::reported_step(error, position_));
-    }
-  }
-
-  FileOutcome outcome;
-  bool steps_completed = true;  // the run went through its last step, its input read to the end
-
- private:
-  const FailureLines& lines_;
-  const core::RunPosition& position_;
-  std::string_view stop_leaves_;
-};
 
 class FileConversion {
  public:

@@ -35,7 +35,7 @@ struct OptionRow {
 
 using conversion::datum_named;
 
-const std::array<OptionRow, 11> kOptions{{
+const std::array<OptionRow, 12> kOptions{{
     {"--items", "N", 1, kMostItems, "N area items per record; a file saying another is refused",
      [](ParsedArguments& p, const OptionValue& v) -> std::string {
        p.options.items = static_cast<int>(v.count);
@@ -83,6 +83,13 @@ const std::array<OptionRow, 11> kOptions{{
      [](ParsedArguments& p, const OptionValue& v) -> std::string {
        if (v.text.empty()) return "it takes the name of a GDAL vector driver";
        p.options.format = std::string(v.text);
+       return {};
+     },
+     ValueKind::text},
+    {"--into", "NAME", 0, 0, "all FILEs into NAME.mif/.mid, NAME_2.mif/.mid (one thread)",
+     [](ParsedArguments& p, const OptionValue& v) -> std::string {
+       if (v.text.empty() || v.text.back() == '/') return "it takes a name, its folder part optional";
+       p.options.into = std::string(v.text);
        return {};
      },
      ValueKind::text},

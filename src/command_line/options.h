@@ -3,7 +3,7 @@
 //
 //   zubrik01 [--items N] [--trust-items] [--allow-short] [--jobs N] [--quiet]
 //            [--unbuffered] [--replace] [--datum tokyo|jgd2000] [--format DRIVER]
-//            [--help] [--version] FILE.txt...
+//            [--into NAME] [--help] [--version] FILE.txt...
 //
 // A value may follow its option as the next argument or after "=" ("--items=15"); "--"
 // ends the options, so that a FILE may begin with "-".
@@ -29,6 +29,7 @@ struct Options {
   bool replace = false;            // --replace: earlier outputs replaced once converted
   conversion::Datum datum = conversion::Datum::unnamed;  // --datum: named in the layers
   std::optional<std::string> format;  // --format DRIVER: the layers through GDAL, not MIF
+  std::optional<std::string> into;    // --into NAME: every file into NAME's one pair of layers
   std::vector<std::string> files;  // as given, in the locale's character set
 };
 

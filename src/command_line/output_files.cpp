@@ -34,8 +34,13 @@ std::string OutputFiles::shown(std::string_view name) const {
 }
 
 OutputFiles::OutputFiles(host::HostFiles& files, host::HostCommandLine& command_line,
-                         const std::vector<std::string>& names, bool replacing)
-    : ForwardingFiles(files), command_line_(command_line), replacing_(replacing) {
+                         const std::vector<std::string>& names, bool replacing,
+                         bool held_until_complete)
+    : ForwardingFiles(files),
+      command_line_(command_line),
+      replacing_(replacing),
+      temporaries_(replacing || held_until_complete),
+      held_(held_until_complete) {
   for (const std::string& name : names) outputs_.push_back(Output{name, {}, {}});
 }
 
@@ -43,7 +48,7 @@ host::HostResult<host::FileHandle> OutputFiles::create_new(std::string_view name
   const auto output = std::find_if(outputs_.begin(), outputs_.end(),
                                    [&](const Output& each) { return each.name == name; });
   if (output == outputs_.end()) return files_.create_new(name);
-  if (replacing_) return create_temporary(*output);
+  if (temporaries_) return create_temporary(*output);
   host::HostResult<host::FileHandle> created = files_.create_new(name);
   if (created.ok) {
     output->created_as = output->name;
@@ -73,7 +78,10 @@ host::HostResult<host::FileHandle> OutputFiles::create_temporary(Output& output)
 }
 
 std::optional<std::string> OutputFiles::settle() {
-  for (std::size_t i = 0; replacing_ && i < outputs_.size(); ++i) {
+  for (std::size_t i = 0; held_ && i < outputs_.size(); ++i) {
+    if (std::optional<std::string> refusal = place_held(i)) return refusal;
+  }
+  for (std::size_t i = 0; !held_ && replacing_ && i < outputs_.size(); ++i) {
     const Output& output = outputs_[i];
     if (output.created_as.empty()) continue;
     const host::HostResult<bool> renamed =
@@ -106,6 +114,13 @@ std::optional<std::string> OutputFiles::settle() {
 }
 
 std::string OutputFiles::discard() {
+  if (held_) {
+    const std::vector<std::string> staying = remove_temporaries(0);
+    std::string note = replacing_ ? "no output was written; any earlier ones are as they were"
+                                  : "no output was written";
+    if (!staying.empty()) note += "; " + listed(staying) + " could not be removed";
+    return note;
+  }
   if (!replacing_) return {};
   const bool any_new = std::any_of(outputs_.begin(), outputs_.end(),
                                    [](const Output& output) { return !output.created_as.empty(); });
@@ -127,6 +142,51 @@ void OutputFiles::withdraw() {
     }
     output.created_as.clear();
     output.identity.reset();
+  }
+}
+
+// An output held until complete, put in place: over an earlier regular file with
+// --replace, else only while its name is free. Where it cannot be, the outputs put in
+// place before it are taken back and every temporary file removed: all or nothing.
+std::optional<std::string> OutputFiles::place_held(std::size_t index) {
+  const Output& output = outputs_[index];
+  if (output.created_as.empty()) return std::nullopt;
+  std::string reason;
+  if (!replacing_ && command_line_.name_kind(output.name) != host::NameKind::absent) {
+    reason = shown(output.name) + " appeared while it ran";
+  } else {
+    const host::HostResult<bool> renamed = command_line_.rename_over(output.created_as, output.name);
+    if (renamed.ok) {
+      outputs_[index].created_as = output.name;
+      return std::nullopt;
+    }
+    reason = "could not put " + shown(output.name) + " in place (error " +
+             std::to_string(renamed.error.host_code) + ")";
+  }
+  take_back_placed(index);
+  const std::vector<std::string> staying = remove_temporaries(index);
+  if (!replacing_) {
+    reason += "; no output was left";
+  } else if (index > 0) {
+    reason += "; the new outputs put in place before it were removed, and the earlier ones "
+              "they replaced are gone";
+  } else {
+    reason += "; the earlier outputs are as they were";
+  }
+  if (!staying.empty()) reason += "; " + listed(staying) + " could not be removed";
+  return reason;
+}
+
+// The first `count` outputs, put in place already, removed while they are the files
+// written.
+void OutputFiles::take_back_placed(std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) {
+    Output& output = outputs_[i];
+    if (output.identity && command_line_.identity(output.name, host::LinkFollowing::not_followed) ==
+                               output.identity) {
+      command_line_.remove_regular_file(output.name);
+    }
+    output.created_as.clear();
   }
 }
 

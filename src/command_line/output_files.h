@@ -8,6 +8,12 @@
 // output's name leaves no room for that) and renamed over the earlier output only once the
 // conversion has completed; a run that fails or is stopped leaves the earlier outputs as
 // they were and removes its temporary files. Names are CP932, as the channels have them.
+//
+// Held until complete (--into, whose outputs gather several files): the outputs are
+// created under temporary names as with --replace, also without it, so that no output
+// is partial at its own name; without --replace each is put in place only while its name
+// is still free, and a settlement that cannot put all of them in place takes back the
+// ones it had put.
 #pragma once
 
 #include <optional>
@@ -23,7 +29,8 @@ class OutputFiles final : public host::ForwardingFiles {
  public:
   // `names`: the four output names, in the order the run creates them.
   OutputFiles(host::HostFiles& files, host::HostCommandLine& command_line,
-              const std::vector<std::string>& names, bool replacing);
+              const std::vector<std::string>& names, bool replacing,
+              bool held_until_complete = false);
 
   host::HostResult<host::FileHandle> create_new(std::string_view name) override;
 
@@ -54,12 +61,16 @@ class OutputFiles final : public host::ForwardingFiles {
   host::HostResult<host::FileHandle> create_temporary(Output& output);
   // Removes the temporary files of outputs[first...]; the names of any that stay.
   std::vector<std::string> remove_temporaries(std::size_t first);
+  std::optional<std::string> place_held(std::size_t index);
+  void take_back_placed(std::size_t count);
   std::string listed(const std::vector<std::string>& names);
   std::string shown(std::string_view name) const;
 
   host::HostCommandLine& command_line_;
   std::vector<Output> outputs_;
   bool replacing_;
+  bool temporaries_;  // created under temporary names: replacing, or held until complete
+  bool held_;
 };
 
 }  // namespace zubrik::command_line

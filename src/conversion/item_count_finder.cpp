@@ -158,6 +158,28 @@ void RecordLengths::add(std::int64_t line, std::size_t bytes) {
   ++seen->records;
 }
 
+void RecordLengths::join(const RecordLengths& later, std::int64_t lines_before) {
+  records_ += later.records_;
+  other_lengths_ += later.other_lengths_;
+  for (const Length& length : later.lengths_) {
+    auto seen = std::find_if(lengths_.begin(), lengths_.end(),
+                             [&](const Length& l) { return l.bytes == length.bytes; });
+    if (seen == lengths_.end()) {
+      if (lengths_.size() == kLengthsKept) {
+        other_lengths_ += length.records;
+        continue;
+      }
+      lengths_.push_back(Length{length.bytes, 0, {}});
+      seen = lengths_.end() - 1;
+    }
+    const std::int64_t kept = std::min<std::int64_t>(length.records, kLinesKept);
+    for (std::int64_t i = 0; i < kept && seen->records + i < static_cast<std::int64_t>(kLinesKept); ++i) {
+      seen->first_lines[seen->records + i] = lines_before + length.first_lines[i];
+    }
+    seen->records += length.records;
+  }
+}
+
 ItemCountFinding find_item_count(const std::optional<UnifiedHeader>& header,
                                  const RecordLengths& records, const ItemCountRequest& request) {
   const std::int64_t lines_held = records.records() + 1;

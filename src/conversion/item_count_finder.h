@@ -48,6 +48,10 @@ class RecordLengths {
 
   // `line` counts the file's lines from 1, the header line being line 1.
   void add(std::int64_t line, std::size_t bytes);
+  // The records of `later` behind these, as one file's: its lines counted on from
+  // `lines_before` (the lines in front of its first record). The same as adding them one
+  // by one where `later` kept every length it met; records it counted only stay so.
+  void join(const RecordLengths& later, std::int64_t lines_before);
 
   std::int64_t records() const { return records_; }
   // The distinct lengths in the order first seen; beyond kLengthsKept only counted.

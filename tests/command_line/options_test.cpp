@@ -111,6 +111,29 @@ TEST(Options, DatumWordsAndFormatDrivers) {
   }
 }
 
+// --into takes a base name, its folder part optional, but not a folder alone.
+TEST(Options, IntoNames) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::optional<std::string> into;  // none: a usage error
+  };
+  const std::vector<Case> cases{
+      {{"--into", "all", "a.txt", "b.txt"}, "all"},
+      {{"--into=out/all", "a.txt"}, "out/all"},
+      {{"--into", "a.txt", "b.txt"}, "a.txt"},  // the name, then one file
+      {{"--into=", "a.txt"}, std::nullopt},
+      {{"--into", "out/", "a.txt"}, std::nullopt},
+      {{"a.txt", "--into"}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const ParsedArguments parsed = parse(c.arguments);
+    const std::string shown = ::testing::PrintToString(c.arguments);
+    ASSERT_EQ(parsed.request == Request::convert, c.into.has_value())
+        << shown << ": " << parsed.usage_error;
+    EXPECT_EQ(parsed.options.into, c.into) << shown;
+  }
+}
+
 TEST(Options, HelpWinsOverVersionAndNeedsNoFile) {
   EXPECT_EQ(parse({"--version", "--help"}).request, Request::help);
   EXPECT_EQ(parse({"--version"}).request, Request::version);

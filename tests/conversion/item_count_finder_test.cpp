@@ -25,6 +25,7 @@ void PrintTo(const ItemCountFinding& f, std::ostream* out) {
 namespace {
 
 using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
 using testing::RecordRun;
 using testing::records_of;
 
@@ -253,6 +254,37 @@ TEST(RecordLengths, KeepsBoundedDetail) {
   EXPECT_THAT(first.first_lines, ElementsAre(2, 22, 42, 62, 82));
   EXPECT_EQ(find_item_count(std::nullopt, records, {}).outcome,
             ItemCountOutcome::records_of_different_lengths);
+}
+
+// Two files' lengths joined are the lengths of one file holding both files' records: the
+// same counts, the same first lines (the later file's counted on), the same overflow
+// where the later file kept every length of its own.
+TEST(RecordLengths, JoinedAsOneFilesLengths) {
+  const auto length_of = [](std::int64_t line) { return static_cast<std::size_t>(130 + line); };
+  RecordLengths earlier;
+  RecordLengths later;
+  RecordLengths whole;
+  constexpr std::int64_t kEarlierLines = 40;
+  for (std::int64_t line = 2; line <= kEarlierLines; ++line) {
+    earlier.add(line, length_of(line % 5));  // five lengths, 130 to 134
+    whole.add(line, length_of(line % 5));
+  }
+  for (std::int64_t line = 2; line <= 60; ++line) {
+    // Eight lengths, 132 to 139: three of them the earlier file's, five more than are kept.
+    later.add(line, length_of(2 + line % 8));
+    whole.add(kEarlierLines - 1 + line, length_of(2 + line % 8));
+  }
+  earlier.join(later, kEarlierLines - 1);
+  ASSERT_GT(whole.other_lengths(), 0);
+  EXPECT_EQ(earlier.records(), whole.records());
+  EXPECT_EQ(earlier.other_lengths(), whole.other_lengths());
+  ASSERT_EQ(earlier.lengths().size(), whole.lengths().size());
+  for (std::size_t i = 0; i < whole.lengths().size(); ++i) {
+    EXPECT_EQ(earlier.lengths()[i].bytes, whole.lengths()[i].bytes) << i;
+    EXPECT_EQ(earlier.lengths()[i].records, whole.lengths()[i].records) << i;
+    EXPECT_THAT(earlier.lengths()[i].first_lines, ElementsAreArray(whole.lengths()[i].first_lines))
+        << i;
+  }
 }
 
 }  // namespace
