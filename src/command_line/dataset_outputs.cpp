@@ -99,10 +99,11 @@ std::optional<std::string> DatasetOutputs::settle(const std::vector<std::string>
     const std::string rest = file.substr(owner->file_system_temporary_stem.size());
     const std::string from = owner->temporary_stem + rest;
     const std::string to = owner->stem + rest;
-    if (!replacing_ && command_line_.name_kind(to) != host::NameKind::absent) {
+    const host::HostResult<bool> renamed = replacing_ ? command_line_.rename_over(from, to)
+                                                      : command_line_.rename_to_free_name(from, to);
+    if (renamed.ok && !renamed.value) {
       return shown(to) + " appeared while the file was converted; the new dataset was removed";
     }
-    const host::HostResult<bool> renamed = command_line_.rename_over(from, to);
     if (!renamed.ok) {
       return "the new " + shown(to) + " could not be put in place (error " +
              std::to_string(renamed.error.host_code) + ")";

@@ -88,9 +88,8 @@ std::optional<std::string> OutputFiles::settle() {
         command_line_.rename_over(output.created_as, output.name);
     if (renamed.ok) continue;
     const std::vector<std::string> staying = remove_temporaries(i);
-    std::string reason = "--replace could not put the new " +
-                         shown(output.name) + " in place (error " +
-                         std::to_string(renamed.error.host_code) + "); ";
+    std::string reason = "--replace could not put the new " + shown(output.name) +
+                         " in place (error " + std::to_string(renamed.error.host_code) + "); ";
     if (i == 0) {
       reason += "the earlier outputs are as they were";
     } else {
@@ -106,8 +105,8 @@ std::optional<std::string> OutputFiles::settle() {
     const std::optional<host::FileIdentity> now =
         command_line_.identity(output.name, host::LinkFollowing::not_followed);
     if (!output.identity || now != output.identity) {
-      return "its outputs were removed or replaced while it ran: " +
-             shown(output.name) + " is not the file this conversion wrote";
+      return "its outputs were removed or replaced while it ran: " + shown(output.name) +
+             " is not the file this conversion wrote";
     }
   }
   return std::nullopt;
@@ -135,9 +134,9 @@ std::string OutputFiles::discard() {
 void OutputFiles::withdraw() {
   for (Output& output : outputs_) {
     if (output.created_as.empty()) continue;
-    if (output.identity && command_line_.identity(output.created_as,
-                                                  host::LinkFollowing::not_followed) ==
-                               output.identity) {
+    if (output.identity &&
+        command_line_.identity(output.created_as, host::LinkFollowing::not_followed) ==
+            output.identity) {
       command_line_.remove_regular_file(output.created_as);
     }
     output.created_as.clear();
@@ -146,30 +145,30 @@ void OutputFiles::withdraw() {
 }
 
 // An output held until complete, put in place: over an earlier regular file with
-// --replace, else only while its name is free. Where it cannot be, the outputs put in
-// place before it are taken back and every temporary file removed: all or nothing.
+// --replace, else only while its name is free (what appears there meanwhile is never
+// replaced). Where it cannot be, the outputs put in place before it are taken back and
+// every temporary file removed: all or nothing.
 std::optional<std::string> OutputFiles::place_held(std::size_t index) {
   const Output& output = outputs_[index];
   if (output.created_as.empty()) return std::nullopt;
-  std::string reason;
-  if (!replacing_ && command_line_.name_kind(output.name) != host::NameKind::absent) {
-    reason = shown(output.name) + " appeared while it ran";
-  } else {
-    const host::HostResult<bool> renamed = command_line_.rename_over(output.created_as, output.name);
-    if (renamed.ok) {
-      outputs_[index].created_as = output.name;
-      return std::nullopt;
-    }
-    reason = "could not put " + shown(output.name) + " in place (error " +
-             std::to_string(renamed.error.host_code) + ")";
+  const host::HostResult<bool> renamed =
+      replacing_ ? command_line_.rename_over(output.created_as, output.name)
+                 : command_line_.rename_to_free_name(output.created_as, output.name);
+  if (renamed.ok && renamed.value) {
+    outputs_[index].created_as = output.name;
+    return std::nullopt;
   }
+  std::string reason = renamed.ok ? shown(output.name) + " appeared while it ran"
+                                  : "could not put " + shown(output.name) + " in place (error " +
+                                        std::to_string(renamed.error.host_code) + ")";
   take_back_placed(index);
   const std::vector<std::string> staying = remove_temporaries(index);
   if (!replacing_) {
     reason += "; no output was left";
   } else if (index > 0) {
-    reason += "; the new outputs put in place before it were removed, and the earlier ones "
-              "they replaced are gone";
+    reason +=
+        "; the new outputs put in place before it were removed, and the earlier ones "
+        "they replaced are gone";
   } else {
     reason += "; the earlier outputs are as they were";
   }
@@ -182,8 +181,8 @@ std::optional<std::string> OutputFiles::place_held(std::size_t index) {
 void OutputFiles::take_back_placed(std::size_t count) {
   for (std::size_t i = 0; i < count; ++i) {
     Output& output = outputs_[i];
-    if (output.identity && command_line_.identity(output.name, host::LinkFollowing::not_followed) ==
-                               output.identity) {
+    if (output.identity &&
+        command_line_.identity(output.name, host::LinkFollowing::not_followed) == output.identity) {
       command_line_.remove_regular_file(output.name);
     }
     output.created_as.clear();

@@ -126,6 +126,11 @@ class HostCommandLine {
   // symbolic link) is refused without being touched. Both names are in one folder.
   virtual HostResult<bool> rename_over(std::string_view from, std::string_view to) = 0;
 
+  // Gives the file at `from` the name `to` only while nothing has that name, in one step:
+  // whatever appears at `to` meanwhile is never replaced. The value is false (and `from`
+  // stays) where `to` is taken. Both names are in one folder.
+  virtual HostResult<bool> rename_to_free_name(std::string_view from, std::string_view to) = 0;
+
   // A module of the program's own, built apart so that only a run that needs it pays for
   // loading it (the GIS formats' one, which links GDAL): `file_name` from the program's
   // own folders alone (beside the running program, then the installation's library

@@ -51,6 +51,9 @@ class DescribedCommandLine final : public testing::TextCommandLine {
   std::string temporary_name(std::string_view, host::TemporaryNameForm) override { return {}; }
   host::HostResult<bool> remove_regular_file(std::string_view) override { return {true}; }
   host::HostResult<bool> rename_over(std::string_view, std::string_view) override { return {true}; }
+  host::HostResult<bool> rename_to_free_name(std::string_view, std::string_view) override {
+    return {true};
+  }
 
  private:
   const Described& names_;
@@ -131,8 +134,7 @@ TEST_P(BatchDatasetNames, AreTheNamesTheDriverWrites) {
   const DatasetNamesCase& names = GetParam();
   DescribedCommandLine command_line(kWorkingFolder);
   const auto outputs_of = [&](std::string_view base) { return dataset_names(base, names.driver); };
-  EXPECT_EQ(batch_names_refusal(names.files, command_line, outputs_of).value_or(""),
-            names.refusal);
+  EXPECT_EQ(batch_names_refusal(names.files, command_line, outputs_of).value_or(""), names.refusal);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -104,6 +104,30 @@ TEST_F(PosixCommandLineTest, RenameOverReplacesARegularFileAndKeepsTheNewFilesId
   EXPECT_EQ(bytes("data/y.mif"), "new");
 }
 
+// Whatever holds the name, a file, a folder, a link (one to nothing too), stays as it is
+// and so does the file to be renamed; a free name is taken.
+TEST_F(PosixCommandLineTest, RenameToAFreeNameNeverReplacesWhatHoldsTheName) {
+  write("data/x.mif", "earlier");
+  fs::create_symlink("missing", folder_ / "data/dangling.mif");
+  fs::create_directory(folder_ / "data/folder.mif");
+  write("data/.new", "new");
+  for (const char* taken : {"data/x.mif", "data/dangling.mif", "data/folder.mif"}) {
+    const HostResult<bool> renamed =
+        command_line_.rename_to_free_name(name("data/.new"), name(taken));
+    EXPECT_TRUE(renamed.ok) << taken;
+    EXPECT_FALSE(renamed.value) << taken;
+    EXPECT_EQ(bytes("data/.new"), "new");
+  }
+  EXPECT_EQ(bytes("data/x.mif"), "earlier");
+  EXPECT_TRUE(fs::is_symlink(folder_ / "data/dangling.mif"));
+  EXPECT_TRUE(fs::is_directory(folder_ / "data/folder.mif"));
+  const HostResult<bool> renamed =
+      command_line_.rename_to_free_name(name("data/.new"), name("data/y.mif"));
+  EXPECT_TRUE(renamed.ok && renamed.value);
+  EXPECT_EQ(bytes("data/y.mif"), "new");
+  EXPECT_FALSE(fs::exists(folder_ / "data/.new"));
+}
+
 TEST_F(PosixCommandLineTest, RenameOverRefusesAFolderOrALinkLeavingBothAsTheyWere) {
   write("target", "the link's target");
   fs::create_symlink("../target", folder_ / "data/linked.mif");

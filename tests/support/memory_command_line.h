@@ -63,6 +63,10 @@ class MemoryCommandLine final : public TextCommandLine {
     if (after_rename) after_rename(target);
     return {true};
   }
+  host::HostResult<bool> rename_to_free_name(std::string_view from, std::string_view to) override {
+    if (files_.stored.contains(std::string(to))) return {false};
+    return rename_over(from, to);
+  }
 
   // Another program puts a file of its own at the name (or over the file there).
   void put_another(const std::string& name, std::string bytes) {
@@ -85,7 +89,8 @@ class MemoryCommandLine final : public TextCommandLine {
 
   void give_back(const std::string& name) {
     const auto stored = files_.stored.find(name);
-    if (stored != files_.stored.end() && files_.disk_room) *files_.disk_room += stored->second.size();
+    if (stored != files_.stored.end() && files_.disk_room)
+      *files_.disk_room += stored->second.size();
   }
 
   MemoryFiles& files_;

@@ -1,5 +1,6 @@
 #include "host/posix/posix_command_line.h"
 
+#include <fcntl.h>
 #include <sys/random.h>
 #include <unistd.h>
 #include <array>
@@ -175,6 +176,24 @@ HostResult<bool> PosixCommandLine::rename_over(std::string_view from, std::strin
   if (std::rename(source->c_str(), found.file_system_name->c_str()) != 0) {
     return refused_with(errno);
   }
+  return {true};
+}
+
+HostResult<bool> PosixCommandLine::rename_to_free_name(std::string_view from, std::string_view to) {
+  const std::optional<std::string> source = file_system_name(from);
+  const std::optional<std::string> target = file_system_name(to);
+  if (!source || !target) return refused_with(EILSEQ);
+  if (renameat2(AT_FDCWD, source->c_str(), AT_FDCWD, target->c_str(), RENAME_NOREPLACE) == 0) {
+    return {true};
+  }
+  if (errno == EEXIST) return {false};
+  if (errno != EINVAL && errno != ENOSYS) return refused_with(errno);
+  // A file system that cannot rename without replacing: a second link, which never
+  // replaces either, then the temporary name removed.
+  if (link(source->c_str(), target->c_str()) != 0) {
+    return errno == EEXIST ? HostResult<bool>{false} : refused_with(errno);
+  }
+  unlink(source->c_str());
   return {true};
 }
 

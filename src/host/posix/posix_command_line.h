@@ -37,6 +37,7 @@ class PosixCommandLine final : public HostCommandLine {
   std::string temporary_name(std::string_view name, TemporaryNameForm form) override;
   HostResult<bool> remove_regular_file(std::string_view name) override;
   HostResult<bool> rename_over(std::string_view from, std::string_view to) override;
+  HostResult<bool> rename_to_free_name(std::string_view from, std::string_view to) override;
   // UTF-8, each character as typed, as PosixFiles opens and creates it; every request
   // here goes through it, so that each looks at the file the channels use.
   std::optional<std::string> file_system_name(std::string_view name) override;

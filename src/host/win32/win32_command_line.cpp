@@ -217,4 +217,15 @@ HostResult<bool> Win32CommandLine::rename_over(std::string_view from, std::strin
   return {true};
 }
 
+// Without MOVEFILE_REPLACE_EXISTING the move fails on any name that exists.
+HostResult<bool> Win32CommandLine::rename_to_free_name(std::string_view from, std::string_view to) {
+  const std::optional<std::wstring> source = path_of(from);
+  const std::optional<std::wstring> target = path_of(to);
+  if (!source || !target) return refused_with(ERROR_INVALID_NAME);
+  if (MoveFileExW(source->c_str(), target->c_str(), 0)) return {true};
+  const DWORD error = GetLastError();
+  if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) return {false};
+  return refused_with(error);
+}
+
 }  // namespace zubrik::host::win32

@@ -26,6 +26,7 @@ class Win32CommandLine final : public HostCommandLine {
   std::string temporary_name(std::string_view name, TemporaryNameForm form) override;
   HostResult<bool> remove_regular_file(std::string_view name) override;
   HostResult<bool> rename_over(std::string_view from, std::string_view to) override;
+  HostResult<bool> rename_to_free_name(std::string_view from, std::string_view to) override;
   // None: the Windows build has no modules (its --format is not built in).
   ModuleEntry load_module(std::string_view, std::string_view) override { return {}; }
 };
