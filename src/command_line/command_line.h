@@ -2,8 +2,8 @@
 // The options read (options.h), the files go to the batch (batch.h), each converted in a
 // worker process by the console's conversion run (file_conversion.h); each file that
 // fails gets one line on standard error. Exit status 0 when every file was converted, 1
-// when any failed, 2 for a usage error (with a pointer to --help), 130 or 143 when the
-// batch was interrupted by SIGINT or SIGTERM.
+// when any failed, 2 for a usage error (with a pointer to --help), 129, 130 or 143 when the
+// batch was interrupted by SIGHUP, SIGINT or SIGTERM.
 #pragma once
 
 #include <string_view>

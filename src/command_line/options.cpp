@@ -98,7 +98,7 @@ const std::array<OptionRow, 12> kOptions{{
        p.request = Request::help;
        return {};
      }},
-    {"--version", "", 0, 0, "show the version",
+    {"--version", "", 0, 0, "show the version and the licence",
      [](ParsedArguments& p, const OptionValue&) -> std::string {
        if (p.request != Request::help) p.request = Request::version;
        return {};
@@ -226,7 +226,7 @@ std::string help_text(std::string_view program) {
   text += "\nExample:\n  " + std::string(program) +
           " --jobs 8 data/*.txt\n\n"
           "Exit status: 0 every file converted, 1 any failed, 2 a usage error,\n"
-          "130 or 143 interrupted by SIGINT or SIGTERM.\n";
+          "129, 130 or 143 interrupted by SIGHUP, SIGINT or SIGTERM.\n";
   return text;
 }
 
