@@ -35,7 +35,7 @@ struct OptionRow {
 
 using conversion::datum_named;
 
-const std::array<OptionRow, 11> kOptions{{
+const std::array<OptionRow, 12> kOptions{{
     {"--items", "N", 1, kMostItems, "N area items per record; a file saying another is refused",
      [](ParsedArguments& p, const OptionValue& v) -> std::string {
        p.options.items = static_cast<int>(v.count);
@@ -79,6 +79,11 @@ const std::array<OptionRow, 11> kOptions{{
        return {};
      },
      ValueKind::text},
+    {"--keys", "", 0, 0, "join keys in the MIF layers: mesh and admin, and each cell's mesh",
+     [](ParsedArguments& p, const OptionValue&) -> std::string {
+       p.options.keys = conversion::JoinKeys::written;
+       return {};
+     }},
     {"--format", "DRIVER", 0, 0, "write through GDAL's DRIVER (GPKG, ...), not MIF",
      [](ParsedArguments& p, const OptionValue& v) -> std::string {
        if (v.text.empty()) return "it takes the name of a GDAL vector driver";
