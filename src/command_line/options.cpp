@@ -79,7 +79,7 @@ const std::array<OptionRow, 12> kOptions{{
        return {};
      },
      ValueKind::text},
-    {"--keys", "", 0, 0, "join keys in the MIF layers: mesh and admin, and each cell's mesh",
+    {"--keys", "", 0, 0, "join keys in the MIF layers: mesh and admin, a mesh per cell",
      [](ParsedArguments& p, const OptionValue&) -> std::string {
        p.options.keys = conversion::JoinKeys::written;
        return {};
