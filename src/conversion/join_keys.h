@@ -12,9 +12,9 @@
 // key is a text value between double quotes, followed by the "," before the next value.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <string_view>
 
 #include "conversion/mesh_record.h"
@@ -38,36 +38,31 @@ inline std::string_view administrative_code(std::string_view record) {
   return substring(record, kAdministrativeCodePosition, kAdministrativeCodeLength);
 }
 
+// Copies `text` to `at` and returns the byte behind it. An empty text, whose bytes may be
+// nowhere (a record too short for a key), copies nothing.
+inline char* copy_key_text(char* at, std::string_view text) {
+  return std::copy(text.begin(), text.end(), at);
+}
+
 // Forms at `out` the area row's keys and the separator after them; returns their length.
 inline std::size_t form_area_keys(char* out, std::string_view mesh_code,
                                   std::string_view administrative_code) {
-  char* at = out;
-  *at++ = '"';
-  std::memcpy(at, mesh_code.data(), mesh_code.size());
-  at += mesh_code.size();
-  std::memcpy(at, "\",\"", 3);
-  at += 3;
-  std::memcpy(at, administrative_code.data(), administrative_code.size());
-  at += administrative_code.size();
-  std::memcpy(at, "\",", 2);
-  return static_cast<std::size_t>(at + 2 - out);
-}
-
-inline std::size_t area_keys_length(std::string_view mesh_code,
-                                    std::string_view administrative_code) {
-  return mesh_code.size() + administrative_code.size() + 6;
+  char* at = copy_key_text(out, "\"");
+  at = copy_key_text(at, mesh_code);
+  at = copy_key_text(at, "\",\"");
+  at = copy_key_text(at, administrative_code);
+  at = copy_key_text(at, "\",");
+  return static_cast<std::size_t>(at - out);
 }
 
 // Forms at `out` the key of the cell in `row` (0 the southern) and `column` (0 the western)
 // of the mesh, and the separator after it; returns its length.
 inline std::size_t form_cell_key(char* out, std::string_view mesh_code, int row, int column) {
-  char* at = out;
-  *at++ = '"';
-  std::memcpy(at, mesh_code.data(), mesh_code.size());
-  at += mesh_code.size();
+  char* at = copy_key_text(out, "\"");
+  at = copy_key_text(at, mesh_code);
   const char tail[] = {static_cast<char>('0' + row), static_cast<char>('0' + column), '"', ','};
-  std::memcpy(at, tail, sizeof tail);
-  return static_cast<std::size_t>(at + sizeof tail - out);
+  at = copy_key_text(at, std::string_view(tail, sizeof tail));
+  return static_cast<std::size_t>(at - out);
 }
 
 inline std::size_t cell_key_length(std::string_view mesh_code) { return mesh_code.size() + 5; }
