@@ -193,6 +193,7 @@ class ConversionRun {
     });
     do {
       step(27, [&] {
+        // The key columns come first, with item 1's line, at its step.
         if (keyed() && run_.index == 1) layer_.area_key_column_lines(kAreaMif);
         layer_.area_column_line(kAreaMif, run_.index);
       });
@@ -582,7 +583,7 @@ class ConversionRun {
     do {
       step(75, [&] { run_.area_value = area_field(run_.index); });
       step(76, [&] {
-        if (keyed() && run_.index == 1) {
+        if (keyed() && run_.index == 1) {  // the row's keys, with its first value
           layer_.area_keys(kAreaMid, run_.mesh_code, administrative_code(run_.current_record));
         }
         layer_.area_value(kAreaMid, run_.area_value);
