@@ -89,7 +89,7 @@ void end_at_unsized_record(std::vector<RangePlan>& plans,
 
 std::optional<ConversionPlan> plan_conversion(const SizingPass& pass, const InputRanges& ranges,
                                               unsigned threads) {
-  const RecordSizer sizer(pass.item_count);
+  const RecordSizer sizer(pass.item_count, pass.keys);
   std::vector<RangeReading> readings(ranges.ranges.size());
   work_on_threads(
       threads, readings.size(),

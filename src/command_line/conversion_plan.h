@@ -50,6 +50,7 @@ struct SizingPass {
   std::int16_t item_count;
   host::HostProcess& process;  // each thread's floating-point environment
   const std::atomic<bool>& stop;
+  conversion::JoinKeys keys = conversion::JoinKeys::none;  // the rows' join keys
 };
 
 // The plan for `ranges` on `threads` threads; nothing where the file is converted

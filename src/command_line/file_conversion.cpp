@@ -210,6 +210,7 @@ class FileConversion {
     ProgressRelay progress(sink_);
     conversion::RunContext context{answers, channels, position, &progress};
     context.datum = options_.datum;
+    context.keys = options_.keys;
     OutcomeOfRun ending(lines_, position, options_.replace ? "" : kStopLeavesOutputs);
 
     host_.process.reset_floating_point();
@@ -237,7 +238,7 @@ class FileConversion {
     OutputFiles outputs(files, command_line_, output_names(base_name_), options_.replace);
     const std::optional<ParallelEnding> ending = convert_on_threads(
         {input, outputs, host_.process, scan, base_name_, items, buffering(), stop_, sink_, threads_,
-         options_.datum});
+         options_.datum, options_.keys});
     if (!ending) {
       outputs.withdraw();
       return std::nullopt;

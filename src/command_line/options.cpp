@@ -79,6 +79,11 @@ const std::array<OptionRow, 12> kOptions{{
        return {};
      },
      ValueKind::text},
+    {"--keys", "", 0, 0, "join keys in the MIF layers: mesh and admin, a mesh per cell",
+     [](ParsedArguments& p, const OptionValue&) -> std::string {
+       p.options.keys = conversion::JoinKeys::written;
+       return {};
+     }},
     {"--format", "DRIVER", 0, 0, "write through GDAL's DRIVER (GPKG, ...), not MIF",
      [](ParsedArguments& p, const OptionValue& v) -> std::string {
        if (v.text.empty()) return "it takes the name of a GDAL vector driver";

@@ -2,7 +2,7 @@
 // (options.cpp) that also gives the --help text.
 //
 //   zubrik01 [--items N] [--trust-items] [--allow-short] [--jobs N] [--quiet]
-//            [--unbuffered] [--replace] [--datum tokyo|jgd2000] [--format DRIVER]
+//            [--unbuffered] [--replace] [--datum tokyo|jgd2000] [--keys] [--format DRIVER]
 //            [--into NAME] [--help] [--version] FILE.txt...
 //
 // A value may follow its option as the next argument or after "=" ("--items=15"); "--"
@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "conversion/datum.h"
+#include "conversion/join_keys.h"
 
 namespace zubrik::command_line {
 
@@ -28,6 +29,8 @@ struct Options {
   bool unbuffered = false;         // --unbuffered: one write request per print item, as the console
   bool replace = false;            // --replace: earlier outputs replaced once converted
   conversion::Datum datum = conversion::Datum::unnamed;  // --datum: named in the layers
+  // --keys: join keys in the MIF layers (the GDAL layers have them always)
+  conversion::JoinKeys keys = conversion::JoinKeys::none;
   std::optional<std::string> format;  // --format DRIVER: the layers through GDAL, not MIF
   std::optional<std::string> into;    // --into NAME: every file into NAME's one pair of layers
   std::vector<std::string> files;  // as given, in the locale's character set

@@ -123,8 +123,8 @@ class Conversion {
     const std::optional<InputRanges> ranges =
         cut_into_ranges(given_.input, input_, length.value, static_cast<std::size_t>(count));
     if (!ranges || ranges->ranges.size() < 2) return std::nullopt;
-    const SizingPass pass{given_.input, input_, run_name_, given_.scan, given_.item_count,
-                          given_.process, given_.stop};
+    const SizingPass pass{given_.input,   input_,      run_name_,  given_.scan, given_.item_count,
+                          given_.process, given_.stop, given_.keys};
     std::optional<ConversionPlan> plan = plan_conversion(pass, *ranges, given_.threads.threads);
     if (!plan) return std::nullopt;
     plan_ = std::move(*plan);
@@ -155,6 +155,7 @@ class Conversion {
     core::RunPosition position;
     conversion::RunContext context{answers, channels, position, nullptr};
     context.datum = given_.datum;
+    context.keys = given_.keys;
     NotedEnding noted(position, [&](bool completed) {
       if (completed) held.hold();
     });
@@ -232,6 +233,7 @@ class Conversion {
     RangeProgress progress(records_told_);
     conversion::RunContext context{answers, channels, position, &progress};
     context.datum = given_.datum;
+    context.keys = given_.keys;
     NotedEnding noted(position, [&](bool) { outputs.run_end_begins(); });
     program::drive_conversion(context, noted);
     progress.tell();

@@ -32,6 +32,7 @@
 #include "command_line/item_count_scan.h"
 #include "command_line/reading_check.h"
 #include "conversion/datum.h"
+#include "conversion/join_keys.h"
 #include "core/run_error.h"
 #include "host/host.h"
 #include "textio/channel_table.h"
@@ -51,6 +52,7 @@ struct ParallelConversion {
   ProgressSink& progress;  // told from the calling thread
   FileThreads threads;
   conversion::Datum datum;  // --datum, in both MIF headers
+  conversion::JoinKeys keys = conversion::JoinKeys::none;  // --keys, in both MIF layers
 };
 
 // How the conversion ended, in the serial run's terms.

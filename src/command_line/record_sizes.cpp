@@ -84,8 +84,9 @@ bool in_box(double corner) {
 
 }  // namespace
 
-RecordSizer::RecordSizer(std::int16_t item_count)
+RecordSizer::RecordSizer(std::int16_t item_count, conversion::JoinKeys keys)
     : item_count_(item_count),
+      keys_(keys),
       cell_block_start_(conversion::cell_block_start(item_count)),
       steps_(step_constants()) {
   LayerMeasure measure;
@@ -105,10 +106,25 @@ RecordSizer::RecordSizer(std::int16_t item_count)
   empty_cell_row_ = measure.bytes_of(
       [](conversion::LayerWriter& layer, int channel) { layer.cell_row(channel, ""); });
 
+  std::uint64_t longest_area_keys = 0;
+  std::uint64_t longest_cell_key = 0;
+  if (keys == conversion::JoinKeys::written) {
+    area_keys_ = measure.bytes_of(
+        [](conversion::LayerWriter& layer, int channel) { layer.area_keys(channel, "", ""); });
+    cell_key_ = measure.bytes_of([](conversion::LayerWriter& layer, int channel) {
+      layer.keyed_cell_row(channel, "", 0, 0, "1");
+    }) - cell_row_;
+    longest_area_keys =
+        area_keys_ + conversion::kMeshCodeLength + conversion::kAdministrativeCodeLength;
+    longest_cell_key = cell_key_ + conversion::kMeshCodeLength;
+  }
+
   const std::uint64_t values = static_cast<std::uint64_t>(std::max<std::int16_t>(item_count, 1));
   constexpr std::uint64_t kCells = kCellsPerSide * kCellsPerSide;
-  most_ = {region_block_, values * (kWidestInteger + area_separator_) + area_row_end_,
-           kCells * region_block_, kCells * std::max(cell_row_, empty_cell_row_)};
+  most_ = {region_block_,
+           longest_area_keys + values * (kWidestInteger + area_separator_) + area_row_end_,
+           kCells * region_block_,
+           kCells * (longest_cell_key + std::max(cell_row_, empty_cell_row_))};
 }
 
 // Steps 52 to 63: the mesh corner, by the run's own operations, each checked.
@@ -134,6 +150,13 @@ std::optional<OutputBytes> RecordSizer::sizes(std::string_view record) const {
   try {
     if (!corner_in_box(record)) return std::nullopt;
     bytes[0] = region_block_;
+    std::uint64_t cell_key = 0;
+    if (keys_ == conversion::JoinKeys::written) {
+      const std::string_view mesh_code =
+          substring(record, conversion::kMeshCodePosition, conversion::kMeshCodeLength);
+      bytes[1] += area_keys_ + mesh_code.size() + conversion::administrative_code(record).size();
+      cell_key = cell_key_ + mesh_code.size();
+    }
 
     // Steps 73 to 82: at least one value, as the loop tests at its end.
     char text[textio::kNumberTextCapacity];
@@ -152,7 +175,7 @@ std::optional<OutputBytes> RecordSizer::sizes(std::string_view record) const {
         const std::string_view code = substring(record, row * 10 + cell_block_start_ + column, 1);
         if (!conversion::cell_is_written(code)) continue;
         bytes[2] += region_block_;
-        bytes[3] += code.empty() ? empty_cell_row_ : cell_row_;
+        bytes[3] += cell_key + (code.empty() ? empty_cell_row_ : cell_row_);
       }
     }
   } catch (const core::RunError&) {

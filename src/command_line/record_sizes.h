@@ -8,6 +8,9 @@
 //   _2.mid   a cell row per cell written: its code in double quotes, or "" for a cell
 //            beyond the record's end, then CR LF
 //
+// With join keys the area row and every cell row begin with their keys, whose texts are
+// as long as the record's mesh code and administrative code are (join_keys.h).
+//
 // The items of one shape (a region block, a cell row, the area row's separator and end)
 // are measured once, written by the layer writer itself into a file system that only
 // counts. An area value takes the bytes of its integer text, the one the print item
@@ -24,6 +27,7 @@
 #include <optional>
 #include <string_view>
 
+#include "conversion/join_keys.h"
 #include "conversion/mesh_geometry.h"
 
 namespace zubrik::command_line {
@@ -47,8 +51,10 @@ inline constexpr CornerBox kCornerBox{};
 
 class RecordSizer {
  public:
-  // For records converted with `item_count` items (one the run's header steps took).
-  explicit RecordSizer(std::int16_t item_count);
+  // For records converted with `item_count` items (one the run's header steps took), with
+  // join keys or without.
+  explicit RecordSizer(std::int16_t item_count,
+                       conversion::JoinKeys keys = conversion::JoinKeys::none);
 
   // The bytes `record` adds to each output; nothing when the run may not convert it as
   // sized. Expects the floating-point flags clear, and leaves them so when it gives sizes.
@@ -64,6 +70,7 @@ class RecordSizer {
   bool corner_in_box(std::string_view record) const;
 
   std::int16_t item_count_;
+  conversion::JoinKeys keys_;
   std::int32_t cell_block_start_;
   conversion::StepConstants steps_;
   std::uint64_t region_block_ = 0;
@@ -71,6 +78,9 @@ class RecordSizer {
   std::uint64_t area_row_end_ = 0;
   std::uint64_t cell_row_ = 0;
   std::uint64_t empty_cell_row_ = 0;
+  // With keys: the bytes of the keys' quotes and separators, the codes' own not counted.
+  std::uint64_t area_keys_ = 0;
+  std::uint64_t cell_key_ = 0;
   OutputBytes most_{};
 };
 

@@ -70,7 +70,8 @@ constexpr std::uint32_t kCellEndStepEnds = 1;           // 101
 // What forming records in one go keeps from one record to the next: the coordinate texts
 // of recent edges, and room for an area row.
 struct RecordForming {
-  explicit RecordForming(std::int16_t item_count) : area_row(item_count, kAreaRowSteps) {}
+  RecordForming(std::int16_t item_count, JoinKeys keys)
+      : area_row(item_count, kAreaRowSteps, keys) {}
   AxisTextCache longitudes;
   AxisTextCache latitudes;
   AreaRow area_row;
@@ -117,7 +118,8 @@ class ConversionRun {
         channels_(context.channels),
         position_(context.position),
         progress_(context.progress),
-        layer_(context.channels, context.datum),
+        layer_(context.channels, context.datum, context.keys),
+        keys_(context.keys),
         geometry_path_(context.geometry_path),
         record_path_(context.record_path) {
     channels_.record_steps_of(position_);  // held-back output is reported at its own step
@@ -190,7 +192,11 @@ class ConversionRun {
       run_.first_loop_limit = run_.item_count;
     });
     do {
-      step(27, [&] { layer_.area_column_line(kAreaMif, run_.index); });
+      step(27, [&] {
+        // The key columns come first, with item 1's line, at its step.
+        if (keyed() && run_.index == 1) layer_.area_key_column_lines(kAreaMif);
+        layer_.area_column_line(kAreaMif, run_.index);
+      });
       step(28, [&] { run_.index = next_index(run_.index); });
     } while (run_.index <= run_.first_loop_limit);
     step(29, [&] { layer_.data_line(kAreaMif); });
@@ -243,6 +249,8 @@ class ConversionRun {
     }
   }
 
+  bool keyed() const { return keys_ == JoinKeys::written; }
+
   /* ==== records formed in one go ==== */
 
   // Whether records may be formed in one go in this run: buffered channels, message checks
@@ -254,7 +262,7 @@ class ConversionRun {
         geometry_path_ != GeometryPath::computed_per_record || run_.item_count < 1) {
       return;
     }
-    forming_.reset(new (std::nothrow) RecordForming(run_.item_count));
+    forming_.reset(new (std::nothrow) RecordForming(run_.item_count, keys_));
   }
 
   // Whether the current record is formed in one go: its geometry computed with no flag
@@ -340,6 +348,8 @@ class ConversionRun {
     textio::OpenFile& cell_layer = channels_.output_channel(kCellMif);
     textio::OpenFile& cell_rows = channels_.output_channel(kCellMid);
     const std::string_view record = run_.current_record;
+    const std::string_view mesh_code = run_.mesh_code;
+    const std::size_t key_length = keyed() ? cell_key_length(mesh_code) : 0;
     // Cell k of the record is at byte cell_block_start + k, counted from 1; a record may end
     // before its last cells, whose codes are then empty.
     const auto first_cell = static_cast<std::size_t>(run_.cell_block_start - 1);
@@ -372,9 +382,11 @@ class ConversionRun {
         // The sea cells before it: steps 88, 90 and 101 each.
         ends += static_cast<std::uint32_t>(column - done) * (kCellStartStepEnds + kCellEndStepEnds);
         done = column + 1;
-        if (rows.has_room(cell_row_length(code), kCellRowItem.size()) &&
+        if (rows.has_room(key_length + cell_row_length(code), kCellRowItem.size()) &&
             blocks.has_room(kRegionBlockBytes, kRegionBlockItems)) {
-          rows.hold(kCellRowItem, form_cell_row(rows.free_bytes(), code));
+          rows.hold(kCellRowItem, keyed() ? form_keyed_cell_row(rows.free_bytes(), mesh_code, row,
+                                                                column, code)
+                                          : form_cell_row(rows.free_bytes(), code));
           form_region_block(blocks.free_bytes(), longitudes.cell_near[column],
                             longitudes.cell_far[column], south, north);
           blocks.hold(kCellSquareItems, kRegionBlockBytes);
@@ -570,7 +582,12 @@ class ConversionRun {
     });
     do {
       step(75, [&] { run_.area_value = area_field(run_.index); });
-      step(76, [&] { layer_.area_value(kAreaMid, run_.area_value); });
+      step(76, [&] {
+        if (keyed() && run_.index == 1) {  // the row's keys, with its first value
+          layer_.area_keys(kAreaMid, run_.mesh_code, administrative_code(run_.current_record));
+        }
+        layer_.area_value(kAreaMid, run_.area_value);
+      });
       bool another_value = false;
       step(77, [&] { another_value = run_.index < run_.item_count; });
       if (another_value) {
@@ -628,7 +645,13 @@ class ConversionRun {
 
   // The cell's row on channel 8 comes before its square on channel 6.
   void write_cell() {
-    step(91, [&] { layer_.cell_row(kCellMid, run_.cell_code); });
+    step(91, [&] {
+      if (keyed()) {
+        layer_.keyed_cell_row(kCellMid, run_.mesh_code, run_.index, run_.column_index, run_.cell_code);
+      } else {
+        layer_.cell_row(kCellMid, run_.cell_code);
+      }
+    });
     ++cells_written_;
     step(92, [&] { run_.cell_longitude = cell_longitude(); });
     step(93, [&] { layer_.region_line(kCellMif); });
@@ -664,6 +687,7 @@ class ConversionRun {
   core::RunPosition& position_;
   RunProgress* progress_;
   LayerWriter layer_;
+  const JoinKeys keys_;
   RunRecord run_;
   const GeometryPath geometry_path_;
   const RecordPath record_path_;

@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "conversion/datum.h"
+#include "conversion/join_keys.h"
 #include "conversion/run_front_end.h"
 #include "core/run_position.h"
 #include "textio/channel_table.h"
@@ -59,6 +60,7 @@ struct RunContext {
   GeometryPath geometry_path = GeometryPath::computed_per_record;
   RecordPath record_path = RecordPath::formed_in_one_go;
   Datum datum = Datum::unnamed;  // the one both layers' CoordSys lines name (--datum)
+  JoinKeys keys = JoinKeys::none;  // whether both layers have join keys (--keys)
 };
 
 void conversion_run(RunContext& context);

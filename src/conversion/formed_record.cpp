@@ -32,11 +32,13 @@ bool plain_whole_number(std::string_view field, std::string_view& digits) {
   return true;
 }
 
-AreaRow::AreaRow(std::int16_t item_count, const AreaRowSteps& steps)
+AreaRow::AreaRow(std::int16_t item_count, const AreaRowSteps& steps, JoinKeys keys)
     : item_count_(static_cast<std::size_t>(item_count)),
       steps_(steps),
-      bytes_(new (std::nothrow) char[item_count_ * kLongestItemPair + 2]),
-      items_(new (std::nothrow) textio::HeldItem[item_count_ * 2]) {}
+      keys_(keys),
+      held_items_(item_count_ * 2 + (keys == JoinKeys::written ? 1 : 0)),
+      bytes_(new (std::nothrow) char[kLongestAreaKeys + item_count_ * kLongestItemPair + 2]),
+      items_(new (std::nothrow) textio::HeldItem[held_items_]) {}
 
 bool AreaRow::form(std::string_view record) {
   length_ = 0;
@@ -44,6 +46,12 @@ bool AreaRow::form(std::string_view record) {
   char* const out = bytes_.get();
   textio::HeldItem* const items = items_.get();
   std::size_t length = 0;
+  textio::HeldItem* values = items;
+  if (keys_ == JoinKeys::written) {
+    *values++ = {0, steps_.value};
+    length = form_area_keys(out, substring(record, kMeshCodePosition, kMeshCodeLength),
+                            administrative_code(record));
+  }
   for (std::size_t item = 0; item < item_count_; ++item) {
     // Field i starts at byte 7i + 12, counted from 1; a record may end before it.
     const auto start = static_cast<std::size_t>(area_field_position(static_cast<std::int32_t>(item + 1)) - 1);
@@ -51,14 +59,14 @@ bool AreaRow::form(std::string_view record) {
         start < record.size() ? record.substr(start, kAreaFieldLength) : std::string_view();
     std::string_view digits;
     if (!plain_whole_number(field, digits)) return false;
-    items[2 * item] = {static_cast<std::uint16_t>(length), steps_.value};
+    values[2 * item] = {static_cast<std::uint16_t>(length), steps_.value};
     out[length++] = ' ';
     std::memcpy(out + length, digits.data(), digits.size());
     length += digits.size();
     out[length++] = ' ';
     if (length >= textio::kOutputBufferSize) return false;  // never held whole
     const bool last = item + 1 == item_count_;
-    items[2 * item + 1] = {static_cast<std::uint16_t>(length), last ? steps_.row_end : steps_.separator};
+    values[2 * item + 1] = {static_cast<std::uint16_t>(length), last ? steps_.row_end : steps_.separator};
     if (last) {
       out[length++] = '\r';
       out[length++] = '\n';

@@ -8,6 +8,9 @@
 //                  record's end): one item
 //   area row       every area field's integer text, "," between them and CR LF at the end:
 //                  two items a field; formed only when every field is a plain whole number
+//
+// With join keys (conversion/join_keys.h) a cell row begins with the cell's key, still one
+// item, and the area row with its keys, one item more.
 #pragma once
 
 #include <array>
@@ -19,6 +22,7 @@
 #include <string_view>
 
 #include "conversion/coordinate_texts.h"
+#include "conversion/join_keys.h"
 #include "textio/channel_table.h"
 
 namespace zubrik::conversion {
@@ -89,6 +93,14 @@ inline std::size_t form_cell_row(char* out, std::string_view code) {
   return 5;
 }
 
+// Forms at `out` the keyed row of the cell in `row` (from the south) and `column` (from the
+// west) of the mesh, and returns its length; up to 8 bytes behind it are overwritten.
+inline std::size_t form_keyed_cell_row(char* out, std::string_view mesh_code, int row, int column,
+                                       std::string_view code) {
+  const std::size_t key = form_cell_key(out, mesh_code, row, column);
+  return key + form_cell_row(out + key, code);
+}
+
 // The steps that print an area row's items: a value, the separator after it, the row's end.
 struct AreaRowSteps {
   std::uint16_t value;
@@ -105,19 +117,22 @@ bool plain_whole_number(std::string_view field, std::string_view& digits);
 // The area row of a record, formed before any of its items is written.
 class AreaRow {
  public:
-  // For rows of `item_count` fields (at least 1): its memory is taken now, once.
-  AreaRow(std::int16_t item_count, const AreaRowSteps& steps);
+  // For rows of `item_count` fields (at least 1), the keys before them where `keys` says
+  // so (an item of the value's step): its memory is taken now, once.
+  AreaRow(std::int16_t item_count, const AreaRowSteps& steps, JoinKeys keys = JoinKeys::none);
 
   // Forms the row of `record`; false, leaving the row unusable, when a field is not a plain
   // whole number, the row would not fit an output buffer, or the row found no memory.
   bool form(std::string_view record);
 
   std::string_view bytes() const { return {bytes_.get(), length_}; }
-  std::span<const textio::HeldItem> items() const { return {items_.get(), item_count_ * 2u}; }
+  std::span<const textio::HeldItem> items() const { return {items_.get(), held_items_}; }
 
  private:
   std::size_t item_count_;
   AreaRowSteps steps_;
+  JoinKeys keys_;
+  std::size_t held_items_;
   std::unique_ptr<char[]> bytes_;
   std::unique_ptr<textio::HeldItem[]> items_;
   std::size_t length_ = 0;

@@ -1,5 +1,7 @@
 #include "conversion/layer_writer.h"
 
+#include <cstring>
+
 #include "core/error_numbers.h"
 #include "core/run_error.h"
 #include "textio/number_reading.h"
@@ -24,6 +26,7 @@ constexpr std::string_view kColumnsKeyword = "Columns";
 constexpr std::string_view kColumnIndent = "  ";
 constexpr std::string_view kIntegerColumnType = " Integer";
 constexpr std::string_view kCellColumnsLine = "Columns 1\r\n";
+constexpr std::string_view kKeyedCellColumnsLine = "Columns 2\r\n";
 constexpr std::string_view kCellColumnLine = "  code char(2)\r\n";
 constexpr std::string_view kDataLine = "Data\r\n";
 constexpr std::string_view kRegionLine = "Region  1\r\n";
@@ -36,10 +39,11 @@ constexpr int kLastByteCode = 255;
 
 }  // namespace
 
-LayerWriter::LayerWriter(textio::ChannelTable& channels, Datum datum)
+LayerWriter::LayerWriter(textio::ChannelTable& channels, Datum datum, JoinKeys keys)
     : channels_(channels),
       coordinate_fields_(textio::kCoordinatePicture),
-      coordinate_system_line_(datum_row(datum).coordinate_system_line) {}
+      coordinate_system_line_(datum_row(datum).coordinate_system_line),
+      keys_(keys) {}
 
 void LayerWriter::line(int channel, std::string_view line) {
   OutputStatement(channels_, channel).line_item(line);
@@ -55,7 +59,16 @@ void LayerWriter::columns_keyword(int channel) {
 }
 
 void LayerWriter::column_count(int channel, std::int16_t item_count) {
-  OutputStatement(channels_, channel).integer_item(item_count, Separator::end_of_line);
+  // The key columns are counted on top of the item count, whatever the item lines are.
+  const std::int32_t key_columns = keys_ == JoinKeys::written ? kAreaKeyColumns : 0;
+  OutputStatement(channels_, channel).integer_item(item_count + key_columns, Separator::end_of_line);
+}
+
+void LayerWriter::area_key_column_lines(int channel) {
+  // One line item a line, as every constant line is written.
+  const std::size_t first_line_end = kAreaKeyColumnLines.find('\n') + 1;
+  line(channel, kAreaKeyColumnLines.substr(0, first_line_end));
+  line(channel, kAreaKeyColumnLines.substr(first_line_end));
 }
 
 void LayerWriter::area_column_line(int channel, std::int16_t item_index) {
@@ -70,8 +83,14 @@ void LayerWriter::area_column_line(int channel, std::int16_t item_index) {
   statement.string_item(kIntegerColumnType, Separator::end_of_line);
 }
 
-void LayerWriter::cell_columns_line(int channel) { line(channel, kCellColumnsLine); }
-void LayerWriter::cell_column_line(int channel) { line(channel, kCellColumnLine); }
+void LayerWriter::cell_columns_line(int channel) {
+  line(channel, keys_ == JoinKeys::written ? kKeyedCellColumnsLine : kCellColumnsLine);
+}
+
+void LayerWriter::cell_column_line(int channel) {
+  if (keys_ == JoinKeys::written) line(channel, kCellKeyColumnLine);
+  line(channel, kCellColumnLine);
+}
 void LayerWriter::data_line(int channel) { line(channel, kDataLine); }
 void LayerWriter::empty_line(int channel) { line(channel, kEmptyLine); }
 void LayerWriter::region_line(int channel) { line(channel, kRegionLine); }
@@ -81,6 +100,13 @@ void LayerWriter::coordinate_line(int channel, double longitude, double latitude
   PicturedStatement statement(channels_, channel, coordinate_fields_);
   statement.pictured_item(longitude, Separator::same_line);
   statement.pictured_item(latitude, Separator::end_of_line);
+}
+
+void LayerWriter::area_keys(int channel, std::string_view mesh_code,
+                            std::string_view administrative_code) {
+  char keys[kLongestAreaKeys];
+  const std::size_t length = form_area_keys(keys, mesh_code, administrative_code);
+  OutputStatement(channels_, channel).string_item({keys, length}, Separator::same_line);
 }
 
 void LayerWriter::area_value(int channel, std::int32_t value) {
@@ -104,6 +130,17 @@ void LayerWriter::cell_row(int channel, std::string_view cell_code) {
   // The code between double quotes, and the line end.
   const char row[] = {'"', cell_code[0], '"', '\r', '\n'};
   statement.line_item(std::string_view(row, sizeof row));
+}
+
+void LayerWriter::keyed_cell_row(int channel, std::string_view mesh_code, int row, int column,
+                                 std::string_view cell_code) {
+  char keyed[kLongestCellKey + sizeof "\"F\"\r\n"];
+  std::size_t length = form_cell_key(keyed, mesh_code, row, column);
+  keyed[length++] = '"';
+  if (!cell_code.empty()) keyed[length++] = cell_code[0];  // none beyond the record's end
+  std::memcpy(keyed + length, "\"\r\n", 3);
+  length += 3;
+  OutputStatement(channels_, channel).line_item(std::string_view(keyed, length));
 }
 
 }  // namespace zubrik::conversion

@@ -222,20 +222,24 @@ class OnThreads : public ::testing::TestWithParam<Input> {};
 
 TEST_P(OnThreads, ConvertsAsTheSerialRunBufferedAndPerItem) {
   const Input& input = GetParam();
-  for (const bool unbuffered : {false, true}) {
-    for (const bool mapping : {true, false}) {
-      SCOPED_TRACE((unbuffered ? "per item, " : "buffered, ") +
-                   std::string(mapping ? "mapped parts" : "writes at offsets"));
-      Arrangement setup = setup_for(input);
-      setup.options.unbuffered = unbuffered;
-      setup.mapping = mapping;
-      const Converted serial = convert(input.bytes, setup, {});
-      const Converted parallel = convert(input.bytes, setup, on_threads());
-      EXPECT_EQ(serial.outcome.result, FileResult::converted) << serial.outcome.failure_line;
-      EXPECT_FALSE(serial.reserved);
-      EXPECT_TRUE(parallel.reserved) << "not converted on the threads";
-      EXPECT_EQ(parallel.mapped_parts > 0, mapping);
-      expect_same(serial, parallel);
+  for (const conversion::JoinKeys keys : {conversion::JoinKeys::none, conversion::JoinKeys::written}) {
+    for (const bool unbuffered : {false, true}) {
+      for (const bool mapping : {true, false}) {
+        SCOPED_TRACE((keys == conversion::JoinKeys::written ? "keyed, " : "") +
+                     std::string(unbuffered ? "per item, " : "buffered, ") +
+                     std::string(mapping ? "mapped parts" : "writes at offsets"));
+        Arrangement setup = setup_for(input);
+        setup.options.unbuffered = unbuffered;
+        setup.options.keys = keys;
+        setup.mapping = mapping;
+        const Converted serial = convert(input.bytes, setup, {});
+        const Converted parallel = convert(input.bytes, setup, on_threads());
+        EXPECT_EQ(serial.outcome.result, FileResult::converted) << serial.outcome.failure_line;
+        EXPECT_FALSE(serial.reserved);
+        EXPECT_TRUE(parallel.reserved) << "not converted on the threads";
+        EXPECT_EQ(parallel.mapped_parts > 0, mapping);
+        expect_same(serial, parallel);
+      }
     }
   }
 }

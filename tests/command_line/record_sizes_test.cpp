@@ -1,7 +1,7 @@
 // What a record adds to each output, as the sizing pass finds it, held against what the
 // conversion run writes for it: records of every shape (short ones, cells beyond the
 // record's end, area values of every width and sign, other bytes in the fields), for item
-// counts from -3 to 191; and the records it gives no sizes, at which the run fails. Then
+// counts from -3 to 191, with join keys and without; and the records it gives no sizes, at which the run fails. Then
 // the corner box: every corner a mesh code gives lies in it, and every coordinate of a
 // record there takes the picture's 13 bytes.
 #include "command_line/record_sizes.h"
@@ -45,7 +45,8 @@ struct Converted {
 };
 
 // The conversion run itself on a header line and `records`, `items` items each.
-Converted convert(std::int16_t items, const std::vector<std::string>& records) {
+Converted convert(std::int16_t items, const std::vector<std::string>& records,
+                  conversion::JoinKeys keys = conversion::JoinKeys::none) {
   MemoryFiles files;
   std::string input = "header line\r\n";
   for (const std::string& record : records) input += record + "\r\n";
@@ -55,6 +56,7 @@ Converted convert(std::int16_t items, const std::vector<std::string>& records) {
   textio::ChannelTable channels(files, textio::OutputBuffering::buffered);
   core::RunPosition position;
   conversion::RunContext context{answers, channels, position};
+  context.keys = keys;
   Ending ending;
   program::drive_conversion(context, ending);
   Converted converted;
@@ -68,9 +70,10 @@ Converted convert(std::int16_t items, const std::vector<std::string>& records) {
 }
 
 // What the run writes for `record` beyond its headers.
-OutputBytes written_for(std::int16_t items, const std::string& record) {
-  const Converted headers = convert(items, {});
-  const Converted with_record = convert(items, {record});
+OutputBytes written_for(std::int16_t items, const std::string& record,
+                        conversion::JoinKeys keys = conversion::JoinKeys::none) {
+  const Converted headers = convert(items, {}, keys);
+  const Converted with_record = convert(items, {record}, keys);
   EXPECT_FALSE(headers.failed);
   EXPECT_FALSE(with_record.failed) << "the run failed at the record";
   OutputBytes bytes{};
@@ -125,7 +128,8 @@ const std::vector<Shape> kShapes{
     {"AllSea", 15, record("53394516", fields_of_every_width(15), std::string(100, 'F'))},
     {"NoSea", 15, record("53394516", fields_of_every_width(15), std::string(100, '7'))},
     // Cells beyond the record's end are written, with an empty code.
-    {"ShortRecordHalfItsCells", 15, record("53394516", fields_of_every_width(15), cells().substr(0, 50))},
+    {"ShortRecordHalfItsCells", 15,
+     record("53394516", fields_of_every_width(15), cells().substr(0, 50))},
     {"ShortRecordNoCells", 15, record("53394516", fields_of_every_width(15), "")},
     {"EndsInTheAreaFields", 15, record("53394516", fields_of_every_width(6), "")},
     {"OnlyTheMeshCode", 15, "M   353394516"},
@@ -142,11 +146,26 @@ class RecordSizes : public ::testing::TestWithParam<Shape> {};
 
 TEST_P(RecordSizes, AreWhatTheRunWritesForTheRecord) {
   const Shape& shape = GetParam();
-  const RecordSizer sizer(shape.items);
-  const std::optional<OutputBytes> sizes = sizer.sizes(shape.record);
-  ASSERT_TRUE(sizes) << "no sizes for a record the run converts";
-  EXPECT_EQ(*sizes, written_for(shape.items, shape.record));
-  for (std::size_t i = 0; i < kOutputCount; ++i) EXPECT_LE((*sizes)[i], sizer.most()[i]);
+  for (const conversion::JoinKeys keys :
+       {conversion::JoinKeys::none, conversion::JoinKeys::written}) {
+    SCOPED_TRACE(keys == conversion::JoinKeys::written ? "keyed" : "without keys");
+    const RecordSizer sizer(shape.items, keys);
+    const std::optional<OutputBytes> sizes = sizer.sizes(shape.record);
+    ASSERT_TRUE(sizes) << "no sizes for a record the run converts";
+    EXPECT_EQ(*sizes, written_for(shape.items, shape.record, keys));
+    for (std::size_t i = 0; i < kOutputCount; ++i) EXPECT_LE((*sizes)[i], sizer.most()[i]);
+  }
+}
+
+// The most a keyed record adds: the longest keys, every cell written.
+TEST(RecordSizes, TheMostAKeyedRecordAddsHoldsTheLongestKeys) {
+  const RecordSizer keyed(1, conversion::JoinKeys::written);
+  const std::string longest = record("53394516", {"-214748"}, std::string(100, '7'));
+  const std::optional<OutputBytes> sizes = keyed.sizes(longest);
+  ASSERT_TRUE(sizes);
+  EXPECT_EQ(*sizes, written_for(1, longest, conversion::JoinKeys::written));
+  EXPECT_EQ((*sizes)[3], keyed.most()[3]);  // every cell row with its 10-byte key
+  EXPECT_LE((*sizes)[1], keyed.most()[1]);
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, RecordSizes, ::testing::ValuesIn(kShapes),
@@ -155,9 +174,10 @@ INSTANTIATE_TEST_SUITE_P(Shapes, RecordSizes, ::testing::ValuesIn(kShapes),
 // Every width of an area value, one value a record: the integer text's bytes.
 TEST(RecordSizes, EveryWidthOfAnAreaValue) {
   const RecordSizer sizer(1);
-  for (const std::string value : {"0", "-1", "9", "10", "-10", "99", "100", "-999", "1000",
-                                  "9999", "-9999", "10000", "99999", "-99999", "100000",
-                                  "999999", "1000000", "9999999", "1E9", "2.1E9", "-2.1E9"}) {
+  for (const std::string value :
+       {"0",      "-1",     "9",       "10",      "-10",   "99",    "100",
+        "-999",   "1000",   "9999",    "-9999",   "10000", "99999", "-99999",
+        "100000", "999999", "1000000", "9999999", "1E9",   "2.1E9", "-2.1E9"}) {
     SCOPED_TRACE(value);
     const std::string text = record("53394516", {field(value)}, cells());
     const std::optional<OutputBytes> sizes = sizer.sizes(text);

@@ -4,7 +4,7 @@
 // items up to a whole item, its end-of-file byte where the disk has room, and the error
 // names the step that printed the first item lost, not the step at which the buffer was
 // written. So for the console's front end, and for the command line's, whose records are
-// formed in one go (and, for reference, through their steps).
+// formed in one go (and, for reference, through their steps), with join keys and without.
 #include <atomic>
 #include <cstdint>
 #include <map>
@@ -96,6 +96,7 @@ struct Conversion {
   FrontEnd front_end = FrontEnd::console;
   bool for_every_buffer = false;  // the input of records_for_every_buffer(), else mesh_file(30)
   std::map<std::string, std::uint64_t> file_limits = {};  // bytes a file may hold
+  JoinKeys keys = JoinKeys::none;  // the command line's --keys
 };
 
 std::string records_for_every_buffer();
@@ -119,6 +120,7 @@ Outcome convert(const Conversion& conversion, std::optional<std::uint64_t> room,
                                ? static_cast<RunFrontEnd&>(console_front_end)
                                : static_cast<RunFrontEnd&>(answers);
   RunContext context{front_end, channels, position};
+  context.keys = conversion.keys;
   if (conversion.front_end == FrontEnd::command_line_by_the_steps) {
     context.record_path = RecordPath::steps;
   }
@@ -142,10 +144,13 @@ Outcome convert(const Conversion& conversion, std::optional<std::uint64_t> room,
   return outcome;
 }
 
-// The complete run, one write request an item: the reference.
+// The complete run, one write request an item: the reference. With keys the command
+// line's, the console having none.
 struct Reference {
-  explicit Reference(bool for_every_buffer)
-      : outcome(convert({OutputBuffering::per_item, FrontEnd::console, for_every_buffer},
+  explicit Reference(bool for_every_buffer, JoinKeys keys = JoinKeys::none)
+      : outcome(convert({OutputBuffering::per_item,
+                         keys == JoinKeys::written ? FrontEnd::command_line : FrontEnd::console,
+                         for_every_buffer, {}, keys},
                         std::nullopt, &requests)) {}
   std::size_t total_items_bytes() const {
     std::size_t total = 0;
@@ -156,10 +161,13 @@ struct Reference {
   Outcome outcome;                                       // made after `requests`, into it
 };
 
-const Reference& reference() {
-  static const Reference made(false);
-  return made;
+const Reference& reference(JoinKeys keys = JoinKeys::none) {
+  static const Reference without_keys(false);
+  static const Reference keyed(false, JoinKeys::written);
+  return keys == JoinKeys::written ? keyed : without_keys;
 }
+
+constexpr JoinKeys kBothKeys[] = {JoinKeys::none, JoinKeys::written};
 
 // Records enough for every file to write its buffer before its close: the area layer's
 // region blocks fill one after 420 records, the rows' 8192 items (the cell rows': in 440
@@ -182,10 +190,16 @@ TEST(BufferedConversion, WritesTheSameFilesAsThePerItemRun) {
   EXPECT_FALSE(reference().outcome.error);
   EXPECT_GT(reference().outcome.files.at("M_2.mif").size(), 4 * textio::kOutputBufferSize);
   EXPECT_EQ(buffered.files, reference().outcome.files);
-  for (const FrontEnd front_end : {FrontEnd::command_line, FrontEnd::command_line_by_the_steps}) {
-    const Outcome command_line = convert({OutputBuffering::buffered, front_end}, std::nullopt);
-    EXPECT_FALSE(command_line.error);
-    EXPECT_EQ(command_line.files, reference().outcome.files);
+  EXPECT_FALSE(reference(JoinKeys::written).outcome.error);
+  EXPECT_GT(reference(JoinKeys::written).outcome.files.at("M_2.mid").size(),
+            reference().outcome.files.at("M_2.mid").size());
+  for (const JoinKeys keys : kBothKeys) {
+    for (const FrontEnd front_end : {FrontEnd::command_line, FrontEnd::command_line_by_the_steps}) {
+      const Outcome command_line =
+          convert({OutputBuffering::buffered, front_end, false, {}, keys}, std::nullopt);
+      EXPECT_FALSE(command_line.error);
+      EXPECT_EQ(command_line.files, reference(keys).outcome.files);
+    }
   }
 }
 
@@ -242,8 +256,10 @@ struct Runner {
   Conversion conversion;
 };
 
+// With keys, only the command line's run: the console has none.
 const Runner kRunners[] = {
     {"per item", {OutputBuffering::per_item, FrontEnd::console}},
+    {"command line, per item", {OutputBuffering::per_item, FrontEnd::command_line}},
     {"buffered", {OutputBuffering::buffered, FrontEnd::console}},
     {"command line, records formed in one go", {OutputBuffering::buffered, FrontEnd::command_line}},
     {"command line, records through their steps",
@@ -268,7 +284,31 @@ TEST_P(BufferedFullDisk, EveryFileIsThePerItemRunUpToAWholeItem) {
     SCOPED_TRACE(each.what);
     const Outcome run = convert(each.conversion, room);
     expect_whole_items_and_the_step_of_the_first_lost(run, reference(), room >= total);
-    if (each.conversion.front_end != FrontEnd::console) command_line[each.conversion.front_end] = run;
+    if (each.conversion.buffering == OutputBuffering::buffered &&
+        each.conversion.front_end != FrontEnd::console) {
+      command_line[each.conversion.front_end] = run;
+    }
+  }
+  EXPECT_TRUE(same_ending(command_line.at(FrontEnd::command_line),
+                          command_line.at(FrontEnd::command_line_by_the_steps)));
+}
+
+// The same rooms with keys, counted from the keyed items' total: the keys' items are lost
+// whole, at the steps that print them.
+TEST_P(BufferedFullDisk, EveryKeyedFileIsThePerItemRunUpToAWholeItem) {
+  const Reference& keyed = reference(JoinKeys::written);
+  const std::size_t total = keyed.total_items_bytes();
+  const RoomCase& given = GetParam();
+  const auto room = static_cast<std::uint64_t>(given.room + (given.after_total ? total : 0));
+  std::map<FrontEnd, Outcome> command_line;
+  for (const Runner& each : kRunners) {
+    if (each.conversion.front_end == FrontEnd::console) continue;
+    SCOPED_TRACE(each.what);
+    Conversion conversion = each.conversion;
+    conversion.keys = JoinKeys::written;
+    const Outcome run = convert(conversion, room);
+    expect_whole_items_and_the_step_of_the_first_lost(run, keyed, room >= total);
+    if (conversion.buffering == OutputBuffering::buffered) command_line[conversion.front_end] = run;
   }
   EXPECT_TRUE(same_ending(command_line.at(FrontEnd::command_line),
                           command_line.at(FrontEnd::command_line_by_the_steps)));
@@ -296,28 +336,35 @@ INSTANTIATE_TEST_SUITE_P(Rooms, BufferedFullDisk,
 // first item lost, and the command line's records formed in one go end as through their
 // steps.
 TEST(BufferedFullFile, EveryFileIsThePerItemRunUpToAWholeItem) {
-  static const Reference complete(true);
-  for (const std::string& name : kOutputs) {
-    const std::uint64_t size = complete.outcome.files.at(name).size();  // with its 0x1A
-    ASSERT_GT(size, 40000u) << name;
-    for (const std::uint64_t limit :
-         {std::uint64_t{0}, std::uint64_t{150}, std::uint64_t{40000}, std::uint64_t{65535},
-          std::uint64_t{65536}, std::uint64_t{65536 + 333}, size / 2, size - 150, size - 2,
-          size - 1}) {
-      SCOPED_TRACE(name + " holding " + std::to_string(limit) + " bytes");
-      std::map<FrontEnd, Outcome> command_line;
-      for (const Runner& each : kRunners) {
-        SCOPED_TRACE(each.what);
-        Conversion conversion = each.conversion;
-        conversion.for_every_buffer = true;
-        conversion.file_limits[name] = limit;
-        const Outcome run = convert(conversion, std::nullopt);
-        expect_whole_items_and_the_step_of_the_first_lost(run, complete, limit >= size - 1,
-                                                          conversion.file_limits);
-        if (conversion.front_end != FrontEnd::console) command_line[conversion.front_end] = run;
+  for (const JoinKeys keys : kBothKeys) {
+    const Reference complete(true, keys);
+    for (const std::string& name : kOutputs) {
+      const std::uint64_t size = complete.outcome.files.at(name).size();  // with its 0x1A
+      ASSERT_GT(size, 40000u) << name;
+      for (const std::uint64_t limit :
+           {std::uint64_t{0}, std::uint64_t{150}, std::uint64_t{40000}, std::uint64_t{65535},
+            std::uint64_t{65536}, std::uint64_t{65536 + 333}, size / 2, size - 150, size - 2,
+            size - 1}) {
+        SCOPED_TRACE(name + " holding " + std::to_string(limit) + " bytes");
+        std::map<FrontEnd, Outcome> command_line;
+        for (const Runner& each : kRunners) {
+          if (keys == JoinKeys::written && each.conversion.front_end == FrontEnd::console) continue;
+          SCOPED_TRACE(each.what);
+          Conversion conversion = each.conversion;
+          conversion.for_every_buffer = true;
+          conversion.file_limits[name] = limit;
+          conversion.keys = keys;
+          const Outcome run = convert(conversion, std::nullopt);
+          expect_whole_items_and_the_step_of_the_first_lost(run, complete, limit >= size - 1,
+                                                            conversion.file_limits);
+          if (conversion.buffering == OutputBuffering::buffered &&
+              conversion.front_end != FrontEnd::console) {
+            command_line[conversion.front_end] = run;
+          }
+        }
+        EXPECT_TRUE(same_ending(command_line.at(FrontEnd::command_line),
+                                command_line.at(FrontEnd::command_line_by_the_steps)));
       }
-      EXPECT_TRUE(same_ending(command_line.at(FrontEnd::command_line),
-                              command_line.at(FrontEnd::command_line_by_the_steps)));
     }
   }
 }

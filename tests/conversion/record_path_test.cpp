@@ -2,7 +2,7 @@
 // every record through its steps (RecordPath::steps, the reference): the same files, the
 // same write requests, the same ending at the same step, whatever the records hold,
 // wherever the host raises a floating-point flag in a write request, and wherever a disk or
-// one file fills up. A stop is seen where the steps see it or, when the next message check
+// one file fills up, with join keys and without. A stop is seen where the steps see it or, when the next message check
 // would come while a record is formed, at that record's end.
 #include <algorithm>
 #include <array>
@@ -138,6 +138,7 @@ struct Setting {
   std::map<std::string, std::uint64_t> limits;
   std::optional<int> stop_at_line;
   std::optional<int> stop_at_request;
+  JoinKeys keys = JoinKeys::none;
 };
 
 struct Ending {
@@ -178,6 +179,7 @@ Ending run(const Setting& setting, RecordPath path,
   command_line::GivenAnswers answers("M", setting.items, stop);
   CountedRecords progress;
   RunContext context{answers, channels, position, &progress, geometry, path};
+  context.keys = setting.keys;
   Ending ending;
   try {
     conversion_run(context);
@@ -203,6 +205,8 @@ Ending run(const Setting& setting, RecordPath path,
   return ending;
 }
 
+constexpr JoinKeys kBothKeys[] = {JoinKeys::none, JoinKeys::written};
+
 /* ==== what the records hold ==== */
 
 struct FileCase {
@@ -217,15 +221,19 @@ void PrintTo(const FileCase& c, std::ostream* out) { *out << c.name; }
 class RecordPaths : public ::testing::TestWithParam<FileCase> {};
 
 TEST_P(RecordPaths, GiveTheSameFilesRequestsAndEndingForTheseRecords) {
-  for (const OutputBuffering buffering : {OutputBuffering::buffered, OutputBuffering::per_item}) {
-    SCOPED_TRACE(buffering == OutputBuffering::buffered ? "buffered" : "per item");
-    Setting setting;
-    setting.input = GetParam().input;
-    setting.items = GetParam().items;
-    setting.buffering = buffering;
-    const Ending steps = run(setting, RecordPath::steps);
-    EXPECT_EQ(steps.error, GetParam().error);
-    EXPECT_EQ(run(setting, RecordPath::formed_in_one_go), steps);
+  for (const JoinKeys keys : kBothKeys) {
+    for (const OutputBuffering buffering : {OutputBuffering::buffered, OutputBuffering::per_item}) {
+      SCOPED_TRACE(keys == JoinKeys::written ? "keyed" : "without keys");
+      SCOPED_TRACE(buffering == OutputBuffering::buffered ? "buffered" : "per item");
+      Setting setting;
+      setting.input = GetParam().input;
+      setting.items = GetParam().items;
+      setting.buffering = buffering;
+      setting.keys = keys;
+      const Ending steps = run(setting, RecordPath::steps);
+      EXPECT_EQ(steps.error, GetParam().error);
+      EXPECT_EQ(run(setting, RecordPath::formed_in_one_go), steps);
+    }
   }
 }
 
@@ -269,6 +277,10 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"a_record_ending_among_its_cells",
                  mesh_file(30, "F1F7A9BF5", record(7, "12F").substr(0, 180), 7), 15, std::nullopt},
         FileCase{"an_empty_mesh_code", mesh_file(20, "F1F7A9BF5", "M", 3), 15, std::nullopt},
+        FileCase{"a_record_ending_in_its_administrative_code",
+                 mesh_file(20, "F1F7A9BF5", "M   553394611132", 4), 15, std::nullopt},
+        FileCase{"a_record_ending_in_its_mesh_code", mesh_file(20, "F1F7A9BF5", "M   55339", 4),
+                 15, std::nullopt},
         FileCase{"a_mesh_code_of_letters",
                  mesh_file(20, "F1F7A9BF5", "M   5A3B4C1D13201" + record(1, "9").substr(17), 5), 15,
                  std::nullopt},
@@ -287,26 +299,31 @@ INSTANTIATE_TEST_SUITE_P(
 // formed records meet it where the steps meet it, with the geometry computed per record or
 // every operation checked at its step.
 TEST(RecordPaths, MeetAFlagTheHostRaisesInAWriteWhereTheStepsMeetIt) {
-  Setting plain;
-  plain.input = mesh_file(150);
-  const int requests = static_cast<int>(run(plain, RecordPath::steps).requests.size());
-  ASSERT_GT(requests, 25);
-  int injected = 0;
-  int errors = 0;
-  for (const int flag : {FE_OVERFLOW, FE_INVALID, FE_DIVBYZERO}) {
-    for (int at = 1; at <= requests; ++at) {
-      ++injected;
-      Setting setting = plain;
-      setting.flag_at = at;
-      setting.flag = flag;
-      const Ending steps = run(setting, RecordPath::steps);
-      if (steps.error) ++errors;
-      ASSERT_EQ(run(setting, RecordPath::formed_in_one_go), steps) << "flag " << flag << " in request " << at;
-      ASSERT_EQ(run(setting, RecordPath::steps, GeometryPath::checked_steps), steps)
-          << "flag " << flag << " in request " << at;
+  for (const JoinKeys keys : kBothKeys) {
+    SCOPED_TRACE(keys == JoinKeys::written ? "keyed" : "without keys");
+    Setting plain;
+    plain.input = mesh_file(150);
+    plain.keys = keys;
+    const int requests = static_cast<int>(run(plain, RecordPath::steps).requests.size());
+    ASSERT_GT(requests, 25);
+    int injected = 0;
+    int errors = 0;
+    for (const int flag : {FE_OVERFLOW, FE_INVALID, FE_DIVBYZERO}) {
+      for (int at = 1; at <= requests; ++at) {
+        ++injected;
+        Setting setting = plain;
+        setting.flag_at = at;
+        setting.flag = flag;
+        const Ending steps = run(setting, RecordPath::steps);
+        if (steps.error) ++errors;
+        ASSERT_EQ(run(setting, RecordPath::formed_in_one_go), steps)
+            << "flag " << flag << " in request " << at;
+        ASSERT_EQ(run(setting, RecordPath::steps, GeometryPath::checked_steps), steps)
+            << "flag " << flag << " in request " << at;
+      }
     }
+    EXPECT_GT(errors, injected * 2 / 3);  // nearly every flag was met, but those of the close
   }
-  EXPECT_GT(errors, injected * 2 / 3);  // nearly every flag was met, but those of the close
 }
 
 /* ==== refused writes ==== */
@@ -326,42 +343,51 @@ void expect_buffers_written_in_the_run(const Ending& complete) {
 // refusal in that file's buffer, in the middle of a record, at its close, or at its
 // end-of-file byte.
 TEST(RecordPaths, CutAFileThatFillsUpBackWhereTheStepsDo) {
-  Setting plain;
-  plain.input = records_for_every_buffer();
-  const Ending complete = run(plain, RecordPath::steps);
-  ASSERT_FALSE(complete.error);
-  expect_buffers_written_in_the_run(complete);
-  for (const std::string& name : kOutputs) {
-    const std::uint64_t size = complete.files.at(name).size();  // with its end-of-file byte
-    for (const std::uint64_t limit :
-         {std::uint64_t{0}, std::uint64_t{1}, std::uint64_t{200}, std::uint64_t{65535},
-          std::uint64_t{65536}, std::uint64_t{65536 + 157}, size / 3, size / 2 + 1001, size - 2,
-          size - 1, size}) {
-      Setting setting = plain;
-      setting.limits[name] = limit;
-      const Ending steps = run(setting, RecordPath::steps);
-      // A refused end-of-file byte is no error.
-      EXPECT_EQ(steps.error.has_value(), limit < size - 1) << name << " limited to " << limit;
-      EXPECT_EQ(run(setting, RecordPath::formed_in_one_go), steps) << name << " limited to " << limit;
+  for (const JoinKeys keys : kBothKeys) {
+    SCOPED_TRACE(keys == JoinKeys::written ? "keyed" : "without keys");
+    Setting plain;
+    plain.input = records_for_every_buffer();
+    plain.keys = keys;
+    const Ending complete = run(plain, RecordPath::steps);
+    ASSERT_FALSE(complete.error);
+    expect_buffers_written_in_the_run(complete);
+    for (const std::string& name : kOutputs) {
+      const std::uint64_t size = complete.files.at(name).size();  // with its end-of-file byte
+      for (const std::uint64_t limit :
+           {std::uint64_t{0}, std::uint64_t{1}, std::uint64_t{200}, std::uint64_t{65535},
+            std::uint64_t{65536}, std::uint64_t{65536 + 157}, size / 3, size / 2 + 1001, size - 2,
+            size - 1, size}) {
+        Setting setting = plain;
+        setting.limits[name] = limit;
+        const Ending steps = run(setting, RecordPath::steps);
+        // A refused end-of-file byte is no error.
+        EXPECT_EQ(steps.error.has_value(), limit < size - 1) << name << " limited to " << limit;
+        EXPECT_EQ(run(setting, RecordPath::formed_in_one_go), steps)
+            << name << " limited to " << limit;
+      }
     }
   }
 }
 
 // The disk filling up, at byte counts all through the run.
 TEST(RecordPaths, CutEveryFileBackWhereTheStepsDoWhenTheDiskFillsUp) {
-  Setting plain;
-  plain.input = records_for_every_buffer();
-  const Ending complete = run(plain, RecordPath::steps);
-  std::uint64_t total = 0;
-  for (const auto& [name, bytes] : complete.files) total += bytes.size();
-  std::vector<std::uint64_t> rooms{0, 1, 500, total - 5, total - 4, total - 1, total};
-  for (std::uint64_t room = 65536 - 3; room < total; room += total / 47) rooms.push_back(room);
-  for (const std::uint64_t room : rooms) {
-    Setting setting = plain;
-    setting.disk_room = room;
-    const Ending steps = run(setting, RecordPath::steps);
-    EXPECT_EQ(steps.error.has_value(), room < total - 4) << room;  // four end-of-file bytes
-    EXPECT_EQ(run(setting, RecordPath::formed_in_one_go), steps) << "room " << room;
+  for (const JoinKeys keys : kBothKeys) {
+    SCOPED_TRACE(keys == JoinKeys::written ? "keyed" : "without keys");
+    Setting plain;
+    plain.input = records_for_every_buffer();
+    plain.keys = keys;
+    const Ending complete = run(plain, RecordPath::steps);
+    std::uint64_t total = 0;
+    for (const auto& [name, bytes] : complete.files) total += bytes.size();
+    std::vector<std::uint64_t> rooms{0, 1, 500, total - 5, total - 4, total - 1, total};
+    for (std::uint64_t room = 65536 - 3; room < total; room += total / 47) rooms.push_back(room);
+    for (const std::uint64_t room : rooms) {
+      Setting setting = plain;
+      setting.disk_room = room;
+      const Ending steps = run(setting, RecordPath::steps);
+      EXPECT_EQ(steps.error.has_value(), room < total - 4) << room;  // four end-of-file bytes
+      EXPECT_EQ(run(setting, RecordPath::formed_in_one_go), steps) << "room " << room;
+    }
   }
 }
 

@@ -703,7 +703,7 @@ TEST(CommandLine, HelpAndVersion) {
   EXPECT_EQ(help.exit_code, 0);
   EXPECT_TRUE(help.standard_output.starts_with("Usage: zubrik01 [OPTIONS] FILE.txt...\n"));
   for (const char* text : {"--items N", "--trust-items", "--allow-short", "--jobs N", "--quiet",
-                           "--unbuffered", "--replace", "--datum NAME", "--format DRIVER",
+                           "--unbuffered", "--replace", "--datum NAME", "--keys", "--format DRIVER",
                            "zubrik01 --jobs 8 data/*.txt"}) {
     EXPECT_NE(help.standard_output.find(text), std::string::npos) << text;
   }
