@@ -35,7 +35,7 @@ struct OptionRow {
 
 using conversion::datum_named;
 
-const std::array<OptionRow, 12> kOptions{{
+const std::array<OptionRow, 13> kOptions{{
     {"--items", "N", 1, kMostItems, "N area items per record; a file saying another is refused",
      [](ParsedArguments& p, const OptionValue& v) -> std::string {
        p.options.items = static_cast<int>(v.count);
