@@ -256,6 +256,7 @@ class SetConversion {
     ProgressRelay progress(sink_);
     conversion::RunContext context{answers, channels, position, &progress};
     context.datum = options_.datum;
+    context.keys = options_.keys;
     SetRunEnding ending;
 
     host_.process.reset_floating_point();

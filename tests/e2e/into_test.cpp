@@ -105,6 +105,26 @@ TEST(Into, LayersAreTheConsolesOfTheFilesJoined) {
   EXPECT_EQ(written, (std::vector<std::string>{"all.mid", "all.mif", "all_2.mid", "all_2.mif"}));
 }
 
+// The options of the layers (the keys, the datum) shape the set's layers as they shape
+// the joined file's.
+TEST(Into, KeysAndDatumAreTheJoinedFilesToo) {
+  ScratchFolder folder;
+  const SetFiles set = three_files(folder);
+  fs::create_directories(folder / "joined");
+  write_file_bytes(folder / "joined/all.txt", set.joined);
+  const std::vector<std::string> layer_options{"--quiet", "--keys", "--datum", "jgd2000"};
+  std::vector<std::string> joined = layer_options;
+  joined.push_back("joined/all.txt");
+  ASSERT_EQ(run_command_line(folder, joined).exit_code, 0);
+  std::vector<std::string> into = layer_options;
+  into.insert(into.end(), {"--into", "all"});
+  into.insert(into.end(), set.names.begin(), set.names.end());
+  const ProgramResult result = run_command_line(folder, into);
+  ASSERT_EQ(result.exit_code, 0) << result.standard_error;
+  expect_same_outputs(folder, "all", "joined/all");
+  EXPECT_NE(file_bytes(folder / "all.mif").find("  mesh char(8)\r\n"), std::string::npos);
+}
+
 // The summary counts the files of the set, with their records.
 TEST(Into, SummaryCountsTheFilesOfTheSet) {
   ScratchFolder folder;
