@@ -5,6 +5,7 @@
 #include <variant>
 
 #include "command_line/counting_files.h"
+#include "command_line/dataset_conversion.h"
 #include "command_line/dataset_outputs.h"
 #include "command_line/failure_lines.h"
 #include "command_line/given_answers.h"
@@ -19,8 +20,6 @@
 #include "conversion/conversion_run.h"
 #include "core/run_error.h"
 #include "core/run_position.h"
-#include "gis_formats/gdal_datasets.h"
-#include "gis_formats/record_features.h"
 #include "program/run_driver.h"
 #include "textio/channel_table.h"
 
@@ -35,7 +34,6 @@ constexpr std::string_view kStopLeavesOutputs =
     "its outputs end there, each with its end-of-file byte";
 
 // What a failure or a stop leaves of the GDAL datasets (--format).
-constexpr std::string_view kNoDatasetLeft = "no dataset was left";
 
 std::string_view kind_text(host::NameKind kind) {
   switch (kind) {
@@ -44,7 +42,6 @@ std::string_view kind_text(host::NameKind kind) {
     default: return "not a regular file";
   }
 }
-
 
 class FileConversion {
  public:
@@ -65,7 +62,8 @@ class FileConversion {
     base_name_ = input->substr(0, input->size() - kInputExtension.size());
     std::optional<DatasetOutputs> datasets;
     if (options_.format) {
-      std::variant<DatasetOutputs, std::string> into = dataset_outputs();
+      std::variant<DatasetOutputs, std::string> into =
+          dataset_outputs_for(options_, command_line_, base_name_);
       if (std::string* refusal = std::get_if<std::string>(&into)) return lines_.refused(*refusal);
       datasets.emplace(std::move(std::get<DatasetOutputs>(into)));
     }
@@ -97,70 +95,16 @@ class FileConversion {
     return {options_.items, options_.trust_items, options_.allow_short};
   }
 
-  // --format: the datum it needs, the driver, and outputs that may be written; else why not.
-  std::variant<DatasetOutputs, std::string> dataset_outputs() {
-    if (options_.datum == conversion::Datum::unnamed) {
-      return "--format writes the layers' CRS: name their datum with --datum tokyo (EPSG:4301, "
-             "the 1976 data's) or --datum jgd2000 (EPSG:4612)";
-    }
-    const gis_formats::DriverLookUp driver = gis_formats::look_up_driver(command_line_, *options_.format);
-    if (!driver.facts) return driver.refusal;
-    DatasetOutputs outputs(command_line_, base_name_, *driver.facts, options_.replace);
-    if (std::optional<std::string> refusal = outputs.refusal()) return *refusal;
-    return outputs;
-  }
-
-  // The records as the features of GDAL datasets, written under temporary names and put
-  // in place once complete; a failure or a stop removes them.
+  // The records as the features of GDAL datasets.
   FileOutcome into_datasets(InputOpenedOnce& input, const ItemCountScan& scan, std::int16_t items,
                             DatasetOutputs& outputs) {
     ReadingCheck check(scan);
     textio::ChannelTable channels(input, textio::OutputBuffering::buffered,
                                   {scan.line_ends, &check});
-    core::RunPosition position;
-    ProgressRelay progress(sink_);
     const std::string input_name = base_name_ + std::string(kInputExtension);
-    std::unique_ptr<gis_formats::DatasetWriter> writer;
-    FileOutcome outcome;
-    outcome.result = FileResult::converted;
-    host_.process.reset_floating_point();
-    try {
-      writer = gis_formats::create_datasets(command_line_, outputs.request(
-          *options_.format, conversion::datum_row(options_.datum).epsg_code, items));
-      const gis_formats::RecordsEnd end = gis_formats::convert_records(
-          {channels, input_name}, items, *writer, position, stop_, &progress);
-      if (end == gis_formats::RecordsEnd::stopped) {
-        outcome = lines_.stopped(position.step, kNoDatasetLeft);
-      } else {
-        check.check_the_end();
-        if (!check.change()) writer->complete();
-      }
-    } catch (const core::BreakRequested&) {
-      // The reading check's: the input changed while it was read (below).
-    } catch (const core::RunError& error) {
-      outcome = lines_.run_error(error, core::reported_step(error, position));
-      outcome.failure_line += "; " + std::string(kNoDatasetLeft);
-    } catch (const gis_formats::GisFailure& failure) {
-      outcome = lines_.refused("GDAL's driver " + *options_.format + " failed: " + failure.what() +
-                               "; " + std::string(kNoDatasetLeft));
-      outcome.step = position.step;
-    }
-    channels.close_all();
-    if (check.change()) {
-      outcome = lines_.refused(changed_text(*check.change()) + "; " + std::string(kNoDatasetLeft));
-      outcome.step = position.step;
-    }
-    if (outcome.result == FileResult::converted) {
-      if (const std::optional<std::string> unsettled = outputs.settle(writer->files())) {
-        outcome = lines_.refused(*unsettled);
-      }
-      outcome.bytes_written = outputs.bytes_settled(host_.files);
-    }
-    if (outcome.result != FileResult::converted && writer) writer->discard();
-    outcome.records = progress.records;
-    outcome.cells = progress.cells;
-    sink_.records_done(progress.records);
-    return outcome;
+    return convert_into_datasets(
+        {channels, check, input_name, items, outputs, options_, host_, command_line_, sink_, stop_},
+        [&](std::uint16_t) -> const FailureLines& { return lines_; }, lines_);
   }
 
   // Before anything is written, every output name must be free or a regular file, which
@@ -236,9 +180,9 @@ class FileConversion {
                                             std::int16_t items) {
     CountingFiles files(input);
     OutputFiles outputs(files, command_line_, output_names(base_name_), options_.replace);
-    const std::optional<ParallelEnding> ending = convert_on_threads(
-        {input, outputs, host_.process, scan, base_name_, items, buffering(), stop_, sink_, threads_,
-         options_.datum, options_.keys});
+    const std::optional<ParallelEnding> ending =
+        convert_on_threads({input, outputs, host_.process, scan, base_name_, items, buffering(),
+                            stop_, sink_, threads_, options_.datum, options_.keys});
     if (!ending) {
       outputs.withdraw();
       return std::nullopt;
@@ -248,8 +192,12 @@ class FileConversion {
     const std::string_view stop_leaves = options_.replace ? "" : kStopLeavesOutputs;
     switch (ending->kind) {
       case ParallelEnding::Kind::completed: break;
-      case ParallelEnding::Kind::run_error: outcome = lines_.run_error(*ending->error, ending->step); break;
-      case ParallelEnding::Kind::stopped: outcome = lines_.stopped(ending->step, stop_leaves); break;
+      case ParallelEnding::Kind::run_error:
+        outcome = lines_.run_error(*ending->error, ending->step);
+        break;
+      case ParallelEnding::Kind::stopped:
+        outcome = lines_.stopped(ending->step, stop_leaves);
+        break;
       case ParallelEnding::Kind::changed:
         outcome = lines_.refused(changed_text(*ending->change));
         outcome.step = ending->step;

@@ -5,6 +5,7 @@
 #include <variant>
 
 #include "command_line/counting_files.h"
+#include "command_line/dataset_conversion.h"
 #include "command_line/dataset_outputs.h"
 #include "command_line/failure_lines.h"
 #include "command_line/given_answers.h"
@@ -18,8 +19,6 @@
 #include "command_line/quoted_name.h"
 #include "command_line/reading_check.h"
 #include "conversion/conversion_run.h"
-#include "gis_formats/gdal_datasets.h"
-#include "gis_formats/record_features.h"
 #include "program/run_driver.h"
 #include "textio/channel_table.h"
 
@@ -28,7 +27,6 @@ namespace {
 
 constexpr std::string_view kInputExtension = ".txt";
 constexpr std::string_view kNoOutputWritten = "no output was written";
-constexpr std::string_view kNoDatasetLeft = "no dataset was left";
 constexpr int kMeshFile = 1;
 
 conversion::ItemCountRequest item_count_request(const Options& options) {
@@ -100,7 +98,8 @@ class SetConversion {
   FileOutcome perform() {
     const std::optional<std::string> into = command_line_.program_text(*options_.into);
     if (!into) {
-      return lines_.front().refused("the name of --into has no form in the Japanese code page (CP932)");
+      return lines_.front().refused(
+          "the name of --into has no form in the Japanese code page (CP932)");
     }
     base_name_ = *into;
     for (std::size_t i = 0; i < options_.files.size(); ++i) {
@@ -108,7 +107,8 @@ class SetConversion {
     }
     std::optional<DatasetOutputs> datasets;
     if (options_.format) {
-      std::variant<DatasetOutputs, std::string> outputs = dataset_outputs();
+      std::variant<DatasetOutputs, std::string> outputs =
+          dataset_outputs_for(options_, command_line_, base_name_);
       if (std::string* refusal = std::get_if<std::string>(&outputs)) {
         return lines_.front().refused(*refusal);
       }
@@ -123,9 +123,9 @@ class SetConversion {
     }
     const JoinedParts parts = joined_parts(host_.files, set_files);
     if (parts.refused_file) {
-      return lines_[*parts.refused_file].refused(
-          "it could not be read (error " + std::to_string(parts.refusal.host_code) + "); " +
-          std::string(kNoOutputWritten));
+      return lines_[*parts.refused_file].refused("it could not be read (error " +
+                                                 std::to_string(parts.refusal.host_code) + "); " +
+                                                 std::string(kNoOutputWritten));
     }
     JoinedInput input(host_.files, base_name_ + std::string(kInputExtension), parts.parts,
                       joined_scan_.headerless);
@@ -179,7 +179,9 @@ class SetConversion {
     }
   }
 
-  std::int16_t items() const { return static_cast<std::int16_t>(*files_.front().scan.finding.items); }
+  std::int16_t items() const {
+    return static_cast<std::int16_t>(*files_.front().scan.finding.items);
+  }
 
   // The converted files' notes (--allow-short, ...), one line each.
   std::string notes() const {
@@ -202,24 +204,12 @@ class SetConversion {
       if (options_.replace && kind == host::NameKind::regular_file) continue;
       const std::string output = lines_.front().output(ending);
       return lines_.front().refused(
-          options_.replace ? output + " is not a regular file; --replace removes only regular "
-                                      "files, so nothing was touched"
+          options_.replace ? output +
+                                 " is not a regular file; --replace removes only regular "
+                                 "files, so nothing was touched"
                            : output + " exists; --replace replaces it, so nothing was written");
     }
     return std::nullopt;
-  }
-
-  std::variant<DatasetOutputs, std::string> dataset_outputs() const {
-    if (options_.datum == conversion::Datum::unnamed) {
-      return "--format writes the layers' CRS: name their datum with --datum tokyo (EPSG:4301, "
-             "the 1976 data's) or --datum jgd2000 (EPSG:4612)";
-    }
-    const gis_formats::DriverLookUp driver =
-        gis_formats::look_up_driver(command_line_, *options_.format);
-    if (!driver.facts) return driver.refusal;
-    DatasetOutputs outputs(command_line_, base_name_, *driver.facts, options_.replace);
-    if (std::optional<std::string> refusal = outputs.refusal()) return *refusal;
-    return outputs;
   }
 
   // The file that holds the run's record `record` (from 1; the first file for none).
@@ -289,61 +279,18 @@ class SetConversion {
     return outcome;
   }
 
-  // The records as the features of GDAL datasets, written under temporary names and put
-  // in place once complete; a failure or a stop removes them.
+  // The records as the features of GDAL datasets.
   FileOutcome into_datasets(JoinedInput& input, DatasetOutputs& outputs) {
     ReadingCheck check(joined_scan_);
     CountedLines lines(check);
     textio::ChannelTable channels(input, textio::OutputBuffering::buffered,
                                   {joined_scan_.line_ends, &lines});
-    core::RunPosition position;
-    ProgressRelay progress(sink_);
     const std::string input_name = base_name_ + std::string(kInputExtension);
-    std::unique_ptr<gis_formats::DatasetWriter> writer;
-    FileOutcome outcome;
-    outcome.result = FileResult::converted;
-    host_.process.reset_floating_point();
-    try {
-      writer = gis_formats::create_datasets(
-          command_line_, outputs.request(*options_.format,
-                                         conversion::datum_row(options_.datum).epsg_code, items()));
-      const gis_formats::RecordsEnd end = gis_formats::convert_records(
-          {channels, input_name}, items(), *writer, position, stop_, &progress);
-      if (end == gis_formats::RecordsEnd::stopped) {
-        outcome = lines_at(position.step, lines.lines()).stopped(position.step, kNoDatasetLeft);
-      } else {
-        check.check_the_end();
-        if (!check.change()) writer->complete();
-      }
-    } catch (const core::BreakRequested&) {
-      // The reading check's: a file changed while it was read (below).
-    } catch (const core::RunError& error) {
-      const std::uint16_t step = core::reported_step(error, position);
-      outcome = lines_at(step, lines.lines()).run_error(error, step);
-      outcome.failure_line += "; " + std::string(kNoDatasetLeft);
-    } catch (const gis_formats::GisFailure& failure) {
-      outcome = lines_at(position.step, lines.lines())
-                    .refused("GDAL's driver " + *options_.format + " failed: " + failure.what() +
-                             "; " + std::string(kNoDatasetLeft));
-      outcome.step = position.step;
-    }
-    channels.close_all();
-    if (check.change()) {
-      outcome = lines_at(position.step, lines.lines())
-                    .refused(changed_text(*check.change()) + "; " + std::string(kNoDatasetLeft));
-      outcome.step = position.step;
-    }
-    if (outcome.result == FileResult::converted) {
-      if (const std::optional<std::string> unsettled = outputs.settle(writer->files())) {
-        outcome = lines_.front().refused(*unsettled);
-      }
-      outcome.bytes_written = outputs.bytes_settled(host_.files);
-    }
-    if (outcome.result != FileResult::converted && writer) writer->discard();
-    outcome.records = progress.records;
-    outcome.cells = progress.cells;
-    sink_.records_done(progress.records);
-    return outcome;
+    return convert_into_datasets(
+        {channels, check, input_name, items(), outputs, options_, host_, command_line_, sink_,
+         stop_},
+        [&](std::uint16_t step) -> const FailureLines& { return lines_at(step, lines.lines()); },
+        lines_.front());
   }
 
   const Options& options_;
@@ -390,8 +337,8 @@ std::optional<std::string> set_item_counts_refusal(
       if (j > 0) text += j + 1 == named.size() ? " and " : ", ";
       text += named[j];
     }
-    text += (named.size() == 1 ? " has " : " have ") + std::to_string(counts_in_order[i]) +
-            " items";
+    text +=
+        (named.size() == 1 ? " has " : " have ") + std::to_string(counts_in_order[i]) + " items";
   }
   return text;
 }
