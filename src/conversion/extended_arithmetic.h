@@ -1,7 +1,8 @@
 // Floating-point steps of the conversion: every intermediate is held with a 64-bit
-// significand (long double on x86, binary128 rounded to 64 bits elsewhere), rounded to nearest with ties to even; a value is
-// rounded to a double when it is stored. After every operation the arithmetic check
-// raises 5 (invalid operation), 11 (division by zero) or 6 (overflow).
+// significand (long double on x86, binary128 rounded to 64 bits elsewhere), rounded to
+// nearest with ties to even; a value is rounded to a double when it is stored. After
+// every operation the arithmetic check raises 5 (invalid operation), 11 (division by
+// zero) or 6 (overflow).
 #pragma once
 
 #include <cfenv>

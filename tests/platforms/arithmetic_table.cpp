@@ -96,9 +96,8 @@ void print_axis(const char* axis, bool latitude, const StepConstants& steps) {
         const double corner = conversion::corner_coordinate(first, second_offset, third_offset);
         std::printf("%s [%s|%s|%s]\n", axis, code.c_str(), second.c_str(), third.c_str());
         print_coordinate("corner", corner);
-        const conversion::Point far =
-            conversion::square_vertex(corner, corner, third_step, third_step,
-                                      conversion::Vertex::north_east);
+        const conversion::Point far = conversion::square_vertex(
+            corner, corner, third_step, third_step, conversion::Vertex::north_east);
         print_coordinate("far", latitude ? far.latitude : far.longitude);
         std::array<double, conversion::kCellsPerSide> near_edges{};
         for (std::int16_t i = 0; i < conversion::kCellsPerSide; ++i) {
@@ -138,9 +137,9 @@ void print_axis(const char* axis, bool latitude, const StepConstants& steps) {
 
 void print_coordinates() {
   const StepConstants steps = step_constants();
-  for (const double step : {steps.second_level_latitude, steps.second_level_longitude,
-                            steps.third_level_latitude, steps.third_level_longitude,
-                            steps.cell_latitude, steps.cell_longitude}) {
+  for (const double step :
+       {steps.second_level_latitude, steps.second_level_longitude, steps.third_level_latitude,
+        steps.third_level_longitude, steps.cell_latitude, steps.cell_longitude}) {
     std::printf("step %016" PRIx64 "\n", bits_of(step));
   }
   print_axis("latitude", true, steps);
@@ -169,8 +168,8 @@ void print_numbers(std::uint64_t seed, long count) {
       const std::size_t length = textio::free_form_text(number.value, free_form);
       std::printf(" number %016" PRIx64 " %d %.*s", bits_of(number.value),
                   static_cast<int>(number.precision), static_cast<int>(length), free_form);
-      std::printf(" half-away %" PRId32 "\n", textio::round_half_away_32(
-                                                  static_cast<long double>(number.value)));
+      std::printf(" half-away %" PRId32 "\n",
+                  textio::round_half_away_32(static_cast<long double>(number.value)));
     } catch (const core::RunError& error) {
       std::printf(" error %u %u\n", static_cast<unsigned>(error.number),
                   static_cast<unsigned>(error.detail));
@@ -182,8 +181,7 @@ void print_numbers(std::uint64_t seed, long count) {
     const double value = std::bit_cast<double>(bits_of_double(random));
     char free_form[textio::kNumberTextCapacity];
     const std::size_t length = textio::free_form_text(value, free_form);
-    std::printf("double %016" PRIx64 " %.*s|", bits_of(value), static_cast<int>(length),
-                free_form);
+    std::printf("double %016" PRIx64 " %.*s|", bits_of(value), static_cast<int>(length), free_form);
     print_coordinate("pictured", value / 1e300 * (n % 2 ? 1e300 : 1e-7));
   }
   // The integer items: every text of a 32-bit value is formed from the value alone.
@@ -194,8 +192,8 @@ void print_numbers(std::uint64_t seed, long count) {
     char free_form[textio::kNumberTextCapacity];
     const std::size_t integer_length = textio::integer_text(value, integer);
     const std::size_t free_length = textio::free_form_text(value, free_form);
-    std::printf("integer %" PRId32 " %.*s|%.*s\n", value, static_cast<int>(integer_length),
-                integer, static_cast<int>(free_length), free_form);
+    std::printf("integer %" PRId32 " %.*s|%.*s\n", value, static_cast<int>(integer_length), integer,
+                static_cast<int>(free_length), free_form);
   }
 }
 
