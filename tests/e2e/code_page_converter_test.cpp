@@ -14,8 +14,15 @@ const std::string kNoConverter =
     "the system has no CP932 code-page converter (iconv cannot open CP932: the C "
     "library's code-page modules are missing)";
 
+// The program's command with the library preloaded: through env, or under an emulator
+// through its own option for the emulated program's environment.
 std::vector<std::string> without_converter(std::vector<std::string> arguments) {
-  arguments.insert(arguments.begin(), {"env", "LD_PRELOAD=" ZUBRIK_NO_CONVERTER_LIBRARY});
+  const std::string preload = "LD_PRELOAD=" ZUBRIK_NO_CONVERTER_LIBRARY;
+  if (kProgramEmulator.empty()) {
+    arguments.insert(arguments.begin(), {"env", preload});
+  } else {
+    arguments.insert(arguments.begin(), {std::string(kProgramEmulator), "-E", preload});
+  }
   return arguments;
 }
 
@@ -45,7 +52,7 @@ TEST(MissingCodePageConverter, WithTheConverterTheSameRunConverts) {
   ScratchFolder folder;
   std::filesystem::copy_file(sample_file(), folder / "L03_62M_47.txt");
   const ProgramResult result =
-      run_program(folder, {"env", ZUBRIK_BINARY, "--quiet", "L03_62M_47.txt"}, "");
+      run_program(folder, {ZUBRIK_BINARY, "--quiet", "L03_62M_47.txt"}, "");
   EXPECT_EQ(result.exit_code, 0) << result.standard_error;
   EXPECT_EQ(folder.file_names().size(), 5u);
 }
