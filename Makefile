@@ -13,6 +13,8 @@
 #                   meshes, the national size), the batch, the small files, the micro
 #                   benchmarks, then a summary table (BENCH_ARGS="--sizes 1 --pairs 3" for
 #                   the one-file part alone; bench/README.md lists the options)
+#   make aarch64    the program for 64-bit ARM Linux, cross-compiled; make test-aarch64 its
+#                   suite under qemu-user and its outputs against this build's
 #   make bench-wine one first-level mesh through the Windows build under wine (its command
 #                   line and its window) beside the POSIX command line (bench/wine_bench.sh)
 
@@ -178,3 +180,25 @@ bench-wine: windows
 	fi
 	cmake --build $(BENCH_BUILD) --target zubrik01 mesh_file_generator
 	bench/wine_bench.sh $(BENCH_BUILD) $(WINDOWS_BUILD) $(WINE_BENCH_ARGS)
+
+# make aarch64   the POSIX program for 64-bit ARM Linux, cross-compiled, with its tests, in
+#                $(AARCH64_BUILD) (cmake/aarch64-linux-gnu.cmake)
+# make test-aarch64   under qemu-user: the unit tests, the command line's and pipe
+#                window's end-to-end tables and the arithmetic table; then the cross build's
+#                outputs against this build's, byte for byte (tests/platforms/compare_builds.sh)
+AARCH64_BUILD := $(BUILD)/aarch64
+AARCH64_JOBS ?= 8
+# The end-to-end tests that run the program as a script would; the others watch it with
+# tools (strace, tmux, signals to its processes) that see the emulator instead.
+AARCH64_END_TO_END := ^(CommandLine|PipeWindow|MissingCodePageConverter)\.|^[A-Za-z]+/(SampleThroughTheCommandLine|ItemCountFromTheFile|RefusedBeforeAnyOutput|ReadAsItsEquivalent|AnyLetterCase|NameAsItIs|BatchWithFailures|ReplaceRefuses|RefusedBeforeAnythingIsConverted|UsageErrors)\.|^arithmetic_table
+
+.PHONY: aarch64 test-aarch64
+aarch64:
+	@test -f $(AARCH64_BUILD)/CMakeCache.txt || cmake -S . -B $(AARCH64_BUILD) -G "$(GENERATOR)" \
+	  -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/aarch64-linux-gnu.cmake -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(AARCH64_BUILD)
+
+test-aarch64: build aarch64
+	cd $(AARCH64_BUILD) && ctest --output-on-failure -j$(AARCH64_JOBS) -L unit
+	cd $(AARCH64_BUILD) && ctest --output-on-failure -j$(AARCH64_JOBS) -R '$(AARCH64_END_TO_END)'
+	tests/platforms/compare_builds.sh $(CURDIR)/$(BUILD) $(CURDIR)/$(AARCH64_BUILD) qemu-aarch64
