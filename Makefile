@@ -196,7 +196,7 @@ AARCH64_END_TO_END := ^(CommandLine|PipeWindow|MissingCodePageConverter)\.|^[A-Z
 aarch64:
 	@test -f $(AARCH64_BUILD)/CMakeCache.txt || cmake -S . -B $(AARCH64_BUILD) -G "$(GENERATOR)" \
 	  -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/aarch64-linux-gnu.cmake -DCMAKE_BUILD_TYPE=Release
-	cmake --build $(AARCH64_BUILD)
+	cmake --build $(AARCH64_BUILD) -j$(AARCH64_JOBS)
 
 test-aarch64: build aarch64
 	cd $(AARCH64_BUILD) && ctest --output-on-failure -j$(AARCH64_JOBS) -L unit
