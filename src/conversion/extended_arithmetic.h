@@ -42,16 +42,23 @@ class Extended {
 
   explicit operator double() const { return static_cast<double>(value_); }
 
-  friend Extended operator+(Extended a, Extended b) { return rounded(a.value_ + b.value_); }
-  friend Extended operator*(Extended a, Extended b) { return rounded(a.value_ * b.value_); }
-  friend Extended operator/(Extended a, Extended b) { return rounded(a.value_ / b.value_); }
+  friend Extended operator+(Extended a, Extended b) {
+    return kept(core::added_to_64_bits(a.value_, b.value_));
+  }
+  friend Extended operator*(Extended a, Extended b) {
+    return kept(core::multiplied_to_64_bits(a.value_, b.value_));
+  }
+  friend Extended operator/(Extended a, Extended b) {
+    return kept(core::divided_to_64_bits(a.value_, b.value_));
+  }
 
  private:
-  static Extended rounded(long double result) {
-    Extended kept;
-    kept.value_ = core::rounded_to_64_bits(result);
-    return kept;
+  static Extended kept(long double rounded) {
+    Extended value;
+    value.value_ = rounded;
+    return value;
   }
+  static Extended rounded(long double value) { return kept(core::rounded_to_64_bits(value)); }
 
   long double value_ = 0;
 };

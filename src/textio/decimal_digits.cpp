@@ -32,26 +32,26 @@ long double scale(long double m, int& exponent) {
   if (m >= 1.0L) {
     for (const Power& p : kPowers) {
       if (m >= p.value) {
-        m = core::rounded_to_64_bits(m / p.value);
+        m = core::divided_to_64_bits(m, p.value);
         exponent += p.exponent;
       }
     }
   } else {
     for (const Power& q : kReciprocals) {
       if (m <= q.value) {
-        m = core::rounded_to_64_bits(m / q.value);
+        m = core::divided_to_64_bits(m, q.value);
         exponent -= q.exponent;
       }
     }
     if (!(m >= 1.0L && m < 2.0L)) {
-      m = core::rounded_to_64_bits(m * 10.0L);
+      m = core::multiplied_to_64_bits(m, 10.0L);
       exponent -= 1;
     }
   }
   // Rounding in the scaling cannot take a double out of [1, 10); the digit generation
   // below relies on it, so a value on the edge is put back.
   if (m >= 10.0L) {
-    m = core::rounded_to_64_bits(m / 10.0L);
+    m = core::divided_to_64_bits(m, 10.0L);
     exponent += 1;
   }
   return m;

@@ -243,8 +243,8 @@ Integer checked_integer(long double rounded, Detail detail) {
 }
 
 long double half_away(long double x) {
-  return x >= 0 ? std::trunc(core::rounded_to_64_bits(x + 0.5L))
-                : std::trunc(core::rounded_to_64_bits(x - 0.5L));
+  return x >= 0 ? std::trunc(core::added_to_64_bits(x, 0.5L))
+                : std::trunc(core::added_to_64_bits(x, -0.5L));
 }
 
 }  // namespace

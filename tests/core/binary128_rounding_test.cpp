@@ -16,6 +16,7 @@ namespace {
 #if defined(__x86_64__) && defined(__SIZEOF_FLOAT128__)
 
 __extension__ typedef __float128 Quad;
+extern "C" Quad fmaq(Quad, Quad, Quad);  // libquadmath's
 
 bool same_bits(long double a, long double b) {
   static_assert(std::numeric_limits<long double>::digits == 64);
@@ -24,12 +25,28 @@ bool same_bits(long double a, long double b) {
 
 // The x87 operation's result against binary128's rounded to 64 bits, and the doubles
 // the two store.
-template <typename Operation>
+enum class Operation { add, multiply, divide };
+
+long double operate(Operation operation, long double a, long double b) {
+  switch (operation) {
+    case Operation::add: return a + b;
+    case Operation::multiply: return a * b;
+    case Operation::divide: break;
+  }
+  return a / b;
+}
+
 ::testing::AssertionResult same_as_x87(Operation operation, long double a, long double b) {
-  const long double x87 = operation(a, b);
+  const long double x87 = operate(operation, a, b);
   bool overflowed = false;
-  const long double emulated = static_cast<long double>(
-      rounded_to_64_bits(operation(static_cast<Quad>(a), static_cast<Quad>(b)), overflowed));
+  const Quad wide_a = a, wide_b = b;
+  Quad wide = 0;
+  switch (operation) {
+    case Operation::add: wide = sum_to_64_bits(wide_a, wide_b, overflowed); break;
+    case Operation::multiply: wide = product_to_64_bits(wide_a, wide_b, fmaq, overflowed); break;
+    case Operation::divide: wide = quotient_to_64_bits(wide_a, wide_b, fmaq, overflowed); break;
+  }
+  const long double emulated = static_cast<long double>(wide);
   if (same_bits(x87, emulated) && !overflowed &&
       std::bit_cast<std::uint64_t>(static_cast<double>(x87)) ==
           std::bit_cast<std::uint64_t>(static_cast<double>(emulated))) {
@@ -39,9 +56,9 @@ template <typename Operation>
                                        << ", binary128 rounded " << emulated;
 }
 
-const auto kAdd = [](auto a, auto b) { return a + b; };
-const auto kMultiply = [](auto a, auto b) { return a * b; };
-const auto kDivide = [](auto a, auto b) { return a / b; };
+constexpr Operation kAdd = Operation::add;
+constexpr Operation kMultiply = Operation::multiply;
+constexpr Operation kDivide = Operation::divide;
 
 // The conversion's operand shapes: doubles of any magnitude it meets and small whole
 // numbers, and the 64-bit results of one operation taken into the next (the corner's
@@ -69,6 +86,44 @@ TEST(Binary128Rounding, GivesTheX87ResultsOfTheConversionsOperations) {
     if (i != 0) {
       ASSERT_TRUE(same_as_x87(kDivide, static_cast<long double>(a) * 2, i));
     }
+  }
+}
+
+// Quotients next to a short binary fraction, where binary128's quotient lands exactly on
+// a 64-bit tie (found by fuzz/binary128_rounding_fuzz.cpp): the remainder decides.
+TEST(Binary128Rounding, AQuotientOnABinary128TieGoesTheExactQuotientsWay) {
+  ASSERT_TRUE(same_as_x87(kDivide, 0x1.27ae147ae147bp-15, 0x1.47ae147ae147bp-11));
+  ASSERT_TRUE(same_as_x87(kDivide, -0x1.27ae147ae147bp-15, 0x1.47ae147ae147bp-11));
+  ASSERT_TRUE(same_as_x87(kDivide, 0x1.27ae147ae147bp-15, -0x1.47ae147ae147bp-11));
+  // The powers of ten the number texts scale by, into values of every magnitude.
+  std::mt19937_64 random(1018);
+  std::uniform_real_distribution<long double> unit(1, 10);
+  for (int n = 0; n < 200000; ++n) {
+    const long double m = unit(random);
+    for (const long double power : {1e256L, 1e32L, 1e16L, 1e-2L, 1e-128L}) {
+      ASSERT_TRUE(same_as_x87(kDivide, m * 1e300L, power));
+      ASSERT_TRUE(same_as_x87(kDivide, m, power));
+    }
+  }
+}
+
+// Sums of doubles some 2^65 apart, whose binary128 sum drops the smaller one's tail just
+// below a 64-bit tie (found by the fuzz target too): the two-sum's error decides.
+TEST(Binary128Rounding, ASumOnABinary128TieGoesTheExactSumsWay) {
+  for (const long double sign : {1.0L, -1.0L}) {
+    ASSERT_TRUE(same_as_x87(kAdd, sign * 0x1.0000000000001p+0, -0x1.fffff5ffe0000p+64));
+    ASSERT_TRUE(same_as_x87(kAdd, sign * 0x1.0000000000001p+0, 0x1.fffff5ffe0000p+64));
+  }
+  std::mt19937_64 random(65);
+  std::uniform_int_distribution<std::uint64_t> significand(0, (std::uint64_t{1} << 52) - 1);
+  std::uniform_int_distribution<int> apart(48, 70);
+  for (int n = 0; n < 200000; ++n) {
+    const double small =
+        std::ldexp(1.0 + std::ldexp(static_cast<double>(significand(random)), -52), 0);
+    const double large = std::ldexp(
+        std::ldexp(static_cast<double>(significand(random) >> 30), -22) + 1, apart(random));
+    ASSERT_TRUE(same_as_x87(kAdd, small, large));
+    ASSERT_TRUE(same_as_x87(kAdd, small, -large));
   }
 }
 
