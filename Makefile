@@ -136,7 +136,7 @@ windows-installer: windows
 FUZZ_BUILD := build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS := line_reader_fuzz record_decoder_fuzz answer_field_fuzz coordinate_picture_fuzz \
-  terminal_keys_fuzz pipe_answers_fuzz settings_store_fuzz
+  terminal_keys_fuzz pipe_answers_fuzz settings_store_fuzz binary128_rounding_fuzz
 
 .PHONY: fuzz
 fuzz:
