@@ -14,7 +14,8 @@
 #                   benchmarks, then a summary table (BENCH_ARGS="--sizes 1 --pairs 3" for
 #                   the one-file part alone; bench/README.md lists the options)
 #   make aarch64    the program for 64-bit ARM Linux, cross-compiled; make test-aarch64 its
-#                   suite under qemu-user and its outputs against this build's
+#                   suite under qemu-user and its outputs against this build's;
+#                   make package-aarch64 its Debian package (arm64), checked by lintian
 #   make bench-wine one first-level mesh through the Windows build under wine (its command
 #                   line and its window) beside the POSIX command line (bench/wine_bench.sh)
 
@@ -202,3 +203,25 @@ test-aarch64: build aarch64
 	cd $(AARCH64_BUILD) && ctest --output-on-failure -j$(AARCH64_JOBS) -L unit
 	cd $(AARCH64_BUILD) && ctest --output-on-failure -j$(AARCH64_JOBS) -R '$(AARCH64_END_TO_END)'
 	tests/platforms/compare_builds.sh $(CURDIR)/$(BUILD) $(CURDIR)/$(AARCH64_BUILD) qemu-aarch64
+
+# make package-aarch64: zubrik01_<version>_arm64.deb in $(AARCH64_PACKAGE_BUILD), cross-built
+# for the /usr prefix with the hardening flags as make package builds its own; the C++
+# runtime is linked in, so the package depends on libc6 alone. lintian checks it.
+AARCH64_PACKAGE_BUILD ?= build-package-aarch64
+AARCH64_LINK_FLAGS := -static-libstdc++ -static-libgcc -Wl,-z,relro -Wl,-z,now
+AARCH64_PACKAGE_CONFIG := -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/aarch64-linux-gnu.cmake \
+  -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_INSTALL_LIBDIR=lib/aarch64-linux-gnu \
+  -DBUILD_TESTING=OFF -DZUBRIK_BUILD_BENCH=OFF -DCPACK_DEBIAN_PACKAGE_ARCHITECTURE=arm64 \
+  -DCMAKE_CXX_FLAGS="-D_FORTIFY_SOURCE=2 -fstack-protector-strong" \
+  -DCMAKE_EXE_LINKER_FLAGS="$(AARCH64_LINK_FLAGS)" -DCMAKE_SHARED_LINKER_FLAGS="$(AARCH64_LINK_FLAGS)"
+
+.PHONY: package-aarch64
+package-aarch64:
+	@test -f $(AARCH64_PACKAGE_BUILD)/CMakeCache.txt || \
+	  cmake -S . -B $(AARCH64_PACKAGE_BUILD) -G "$(GENERATOR)" $(AARCH64_PACKAGE_CONFIG)
+	cmake --build $(AARCH64_PACKAGE_BUILD) -j$(AARCH64_JOBS)
+	cd $(AARCH64_PACKAGE_BUILD) && cpack -G DEB
+	@if command -v lintian >/dev/null 2>&1; then \
+	  lintian --fail-on error,warning $(AARCH64_PACKAGE_BUILD)/zubrik01_*_arm64.deb && \
+	  echo "lintian: nothing to say about $$(ls $(AARCH64_PACKAGE_BUILD)/zubrik01_*_arm64.deb)"; \
+	else echo "no lintian (Debian package lintian): the arm64 package is not checked"; fi
