@@ -13,6 +13,9 @@
 #                   meshes, the national size), the batch, the small files, the micro
 #                   benchmarks, then a summary table (BENCH_ARGS="--sizes 1 --pairs 3" for
 #                   the one-file part alone; bench/README.md lists the options)
+#   make aarch64    the program for 64-bit ARM Linux, cross-compiled; make test-aarch64 its
+#                   suite under qemu-user and its outputs against this build's;
+#                   make package-aarch64 its Debian package (arm64), checked by lintian
 #   make bench-wine one first-level mesh through the Windows build under wine (its command
 #                   line and its window) beside the POSIX command line (bench/wine_bench.sh)
 
@@ -135,7 +138,7 @@ windows-installer: windows
 FUZZ_BUILD := build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS := line_reader_fuzz record_decoder_fuzz answer_field_fuzz coordinate_picture_fuzz \
-  terminal_keys_fuzz pipe_answers_fuzz settings_store_fuzz
+  terminal_keys_fuzz pipe_answers_fuzz settings_store_fuzz binary128_rounding_fuzz
 
 .PHONY: fuzz
 fuzz:
@@ -179,3 +182,47 @@ bench-wine: windows
 	fi
 	cmake --build $(BENCH_BUILD) --target zubrik01 mesh_file_generator
 	bench/wine_bench.sh $(BENCH_BUILD) $(WINDOWS_BUILD) $(WINE_BENCH_ARGS)
+
+# make aarch64   the POSIX program for 64-bit ARM Linux, cross-compiled, with its tests, in
+#                $(AARCH64_BUILD) (cmake/aarch64-linux-gnu.cmake)
+# make test-aarch64   under qemu-user: the unit tests, the command line's and pipe
+#                window's end-to-end tables and the arithmetic table; then the cross build's
+#                outputs against this build's, byte for byte (tests/platforms/compare_builds.sh)
+AARCH64_BUILD := $(BUILD)/aarch64
+AARCH64_JOBS ?= 8
+# The end-to-end tests that run the program as a script would; the others watch it with
+# tools (strace, tmux, signals to its processes) that see the emulator instead.
+AARCH64_END_TO_END := ^(CommandLine|PipeWindow|MissingCodePageConverter)\.|^[A-Za-z]+/(SampleThroughTheCommandLine|ItemCountFromTheFile|RefusedBeforeAnyOutput|ReadAsItsEquivalent|AnyLetterCase|NameAsItIs|BatchWithFailures|ReplaceRefuses|RefusedBeforeAnythingIsConverted|UsageErrors)\.|^arithmetic_table
+
+.PHONY: aarch64 test-aarch64
+aarch64:
+	@test -f $(AARCH64_BUILD)/CMakeCache.txt || cmake -S . -B $(AARCH64_BUILD) -G "$(GENERATOR)" \
+	  -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/aarch64-linux-gnu.cmake -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(AARCH64_BUILD) -j$(AARCH64_JOBS)
+
+test-aarch64: build aarch64
+	cd $(AARCH64_BUILD) && ctest --output-on-failure -j$(AARCH64_JOBS) -L unit
+	cd $(AARCH64_BUILD) && ctest --output-on-failure -j$(AARCH64_JOBS) -R '$(AARCH64_END_TO_END)'
+	tests/platforms/compare_builds.sh $(CURDIR)/$(BUILD) $(CURDIR)/$(AARCH64_BUILD) qemu-aarch64
+
+# make package-aarch64: zubrik01_<version>_arm64.deb in $(AARCH64_PACKAGE_BUILD), cross-built
+# for the /usr prefix with the hardening flags as make package builds its own; the C++
+# runtime is linked in, so the package depends on libc6 alone. lintian checks it.
+AARCH64_PACKAGE_BUILD ?= build-package-aarch64
+AARCH64_LINK_FLAGS := -static-libstdc++ -static-libgcc -Wl,-z,relro -Wl,-z,now
+AARCH64_PACKAGE_CONFIG := -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/aarch64-linux-gnu.cmake \
+  -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_INSTALL_LIBDIR=lib/aarch64-linux-gnu \
+  -DBUILD_TESTING=OFF -DZUBRIK_BUILD_BENCH=OFF -DCPACK_DEBIAN_PACKAGE_ARCHITECTURE=arm64 \
+  -DCMAKE_CXX_FLAGS="-D_FORTIFY_SOURCE=2 -fstack-protector-strong" \
+  -DCMAKE_EXE_LINKER_FLAGS="$(AARCH64_LINK_FLAGS)" -DCMAKE_SHARED_LINKER_FLAGS="$(AARCH64_LINK_FLAGS)"
+
+.PHONY: package-aarch64
+package-aarch64:
+	@test -f $(AARCH64_PACKAGE_BUILD)/CMakeCache.txt || \
+	  cmake -S . -B $(AARCH64_PACKAGE_BUILD) -G "$(GENERATOR)" $(AARCH64_PACKAGE_CONFIG)
+	cmake --build $(AARCH64_PACKAGE_BUILD) -j$(AARCH64_JOBS)
+	cd $(AARCH64_PACKAGE_BUILD) && cpack -G DEB
+	@if command -v lintian >/dev/null 2>&1; then \
+	  lintian --fail-on error,warning $(AARCH64_PACKAGE_BUILD)/zubrik01_*_arm64.deb && \
+	  echo "lintian: nothing to say about $$(ls $(AARCH64_PACKAGE_BUILD)/zubrik01_*_arm64.deb)"; \
+	else echo "no lintian (Debian package lintian): the arm64 package is not checked"; fi

@@ -1,20 +1,68 @@
 // Floating-point steps of the conversion: every intermediate is held with a 64-bit
-// significand (long double on x86), rounded to nearest with ties to even; a value is
-// rounded to a double when it is stored. After every operation the arithmetic check
-// raises 5 (invalid operation), 11 (division by zero) or 6 (overflow).
+// significand (long double on x86, binary128 rounded to 64 bits elsewhere), rounded to
+// nearest with ties to even; a value is rounded to a double when it is stored. After
+// every operation the arithmetic check raises 5 (invalid operation), 11 (division by
+// zero) or 6 (overflow).
 #pragma once
 
 #include <cfenv>
 #include <limits>
+#include <type_traits>
 
+#include "core/binary128_rounding.h"
 #include "core/run_error.h"
 
 namespace zubrik::conversion {
 
+#if defined(__x86_64__) || defined(__i386__)
 static_assert(std::numeric_limits<long double>::digits == 64,
               "the conversion's arithmetic needs a 64-bit-significand long double");
 
 using Extended = long double;
+#else
+static_assert(std::numeric_limits<long double>::digits == 113,
+              "without the x87 the conversion's arithmetic needs a binary128 long double");
+
+// A value with a 64-bit significand, held in the binary128 long double: every operation
+// is rounded to 64 bits as the x87 rounds it (core/binary128_rounding.h), so the stored
+// doubles and the raised flags are the x87's.
+class Extended {
+ public:
+  Extended() = default;
+  Extended(const Extended&) = default;
+  Extended& operator=(const Extended&) = default;
+  // A volatile copy keeps a value from the compiler's constant folding (in tests).
+  Extended(const volatile Extended& other) : value_(other.value_) {}
+  // Whole numbers and doubles enter exactly; a long double is rounded to 64 bits.
+  template <typename Number>
+    requires std::is_arithmetic_v<Number>
+  Extended(Number value) : value_(static_cast<long double>(value)) {
+    if constexpr (std::is_same_v<Number, long double>) value_ = rounded(value).value_;
+  }
+
+  explicit operator double() const { return static_cast<double>(value_); }
+
+  friend Extended operator+(Extended a, Extended b) {
+    return kept(core::added_to_64_bits(a.value_, b.value_));
+  }
+  friend Extended operator*(Extended a, Extended b) {
+    return kept(core::multiplied_to_64_bits(a.value_, b.value_));
+  }
+  friend Extended operator/(Extended a, Extended b) {
+    return kept(core::divided_to_64_bits(a.value_, b.value_));
+  }
+
+ private:
+  static Extended kept(long double rounded) {
+    Extended value;
+    value.value_ = rounded;
+    return value;
+  }
+  static Extended rounded(long double value) { return kept(core::rounded_to_64_bits(value)); }
+
+  long double value_ = 0;
+};
+#endif
 
 namespace arithmetic_detail {
 [[noreturn]] void raise_arithmetic_error(int flags);

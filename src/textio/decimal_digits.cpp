@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "core/binary128_rounding.h"
+
 namespace zubrik::textio {
 namespace {
 
@@ -13,11 +15,16 @@ struct Power {
   long double value;
   int exponent;
 };
-constexpr Power kPowers[] = {{1e256L, 256}, {1e128L, 128}, {1e64L, 64}, {1e32L, 32}, {1e16L, 16},
-                             {1e8L, 8},     {1e4L, 4},     {1e2L, 2},   {1e1L, 1}};
-constexpr Power kReciprocals[] = {{1e-256L, 256}, {1e-128L, 128}, {1e-64L, 64},
-                                  {1e-32L, 32},   {1e-16L, 16},   {1e-8L, 8},
-                                  {1e-4L, 4},     {1e-2L, 2},     {1e-1L, 1}};
+// A wider long double (binary128) holds them, and every quotient, rounded to 64 bits.
+constexpr long double power(long double value) { return core::extended_constant(value); }
+constexpr Power kPowers[] = {{power(1e256L), 256}, {power(1e128L), 128}, {power(1e64L), 64},
+                             {power(1e32L), 32},   {power(1e16L), 16},   {power(1e8L), 8},
+                             {power(1e4L), 4},     {power(1e2L), 2},     {power(1e1L), 1}};
+constexpr Power kReciprocals[] = {{power(1e-256L), 256}, {power(1e-128L), 128},
+                                  {power(1e-64L), 64},   {power(1e-32L), 32},
+                                  {power(1e-16L), 16},   {power(1e-8L), 8},
+                                  {power(1e-4L), 4},     {power(1e-2L), 2},
+                                  {power(1e-1L), 1}};
 
 // Scales |v| into [1, 10) by the powers above, in double-extended arithmetic.
 // Invariant: |v| is close to m x 10^E.
@@ -25,26 +32,26 @@ long double scale(long double m, int& exponent) {
   if (m >= 1.0L) {
     for (const Power& p : kPowers) {
       if (m >= p.value) {
-        m /= p.value;
+        m = core::divided_to_64_bits(m, p.value);
         exponent += p.exponent;
       }
     }
   } else {
     for (const Power& q : kReciprocals) {
       if (m <= q.value) {
-        m /= q.value;
+        m = core::divided_to_64_bits(m, q.value);
         exponent -= q.exponent;
       }
     }
     if (!(m >= 1.0L && m < 2.0L)) {
-      m *= 10.0L;
+      m = core::multiplied_to_64_bits(m, 10.0L);
       exponent -= 1;
     }
   }
   // Rounding in the scaling cannot take a double out of [1, 10); the digit generation
   // below relies on it, so a value on the edge is put back.
   if (m >= 10.0L) {
-    m /= 10.0L;
+    m = core::divided_to_64_bits(m, 10.0L);
     exponent += 1;
   }
   return m;

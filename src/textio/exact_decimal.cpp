@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <limits>
 
 namespace zubrik::textio {
 namespace {
@@ -113,8 +114,12 @@ long double round_to_extended(const BigInteger& n, int binary_exponent, bool ine
 long double decimal_to_extended(DecimalSignificand digits, int exponent) {
   if (digits == 0) return 0.0L;
 
-  // Both operands exact, so the one multiplication or division rounds correctly.
-  if ((digits >> 64) == 0 && exponent >= -kExactPowers && exponent <= kExactPowers) {
+  // Both operands exact, so the one multiplication or division rounds correctly; where
+  // long double is wider than 64 bits, it would round to its own width, and only the
+  // exact path below gives the 64-bit value.
+  constexpr bool kRoundsTo64Bits = std::numeric_limits<long double>::digits == 64;
+  if (kRoundsTo64Bits && (digits >> 64) == 0 && exponent >= -kExactPowers &&
+      exponent <= kExactPowers) {
     const auto d = static_cast<long double>(static_cast<std::uint64_t>(digits));
     return exponent >= 0 ? d * exact_power_of_ten(exponent) : d / exact_power_of_ten(-exponent);
   }

@@ -5,6 +5,7 @@
 #include <limits>
 #include <optional>
 
+#include "core/binary128_rounding.h"
 #include "core/error_numbers.h"
 #include "core/run_error.h"
 #include "textio/exact_decimal.h"
@@ -242,7 +243,8 @@ Integer checked_integer(long double rounded, Detail detail) {
 }
 
 long double half_away(long double x) {
-  return x >= 0 ? std::trunc(x + 0.5L) : std::trunc(x - 0.5L);
+  return x >= 0 ? std::trunc(core::added_to_64_bits(x, 0.5L))
+                : std::trunc(core::added_to_64_bits(x, -0.5L));
 }
 
 }  // namespace

@@ -151,6 +151,11 @@ ProgramResult run_program(const ScratchFolder& folder, const std::vector<std::st
   std::signal(SIGPIPE, SIG_IGN);
 
   std::vector<std::string> argv_texts = arguments;
+  // A cross build's own programs run under its emulator (the test programs do too).
+  if (is_emulated(program)) {
+    argv_texts.insert(argv_texts.begin(), std::string(kProgramEmulator));
+    program = kProgramEmulator;
+  }
   std::vector<std::string> envp_texts = child_environment(folder);
   const std::vector<char*> argv = pointers_to(argv_texts);
   const std::vector<char*> envp = pointers_to(envp_texts);

@@ -57,6 +57,13 @@ ProgramResult run_program(const ScratchFolder& folder, const std::vector<std::st
                           std::string_view input,
                           std::chrono::milliseconds timeout = std::chrono::seconds(20));
 
+// The emulator a cross build's programs run under (qemu-user), empty in a native build,
+// and whether `program` is one of the build's own, which run under it.
+inline constexpr std::string_view kProgramEmulator = ZUBRIK_PROGRAM_EMULATOR;
+inline bool is_emulated(const std::filesystem::path& program) {
+  return !kProgramEmulator.empty() && program.string().starts_with(ZUBRIK_BUILD_FOLDER);
+}
+
 // The converter with the operator's answers, one per line.
 ProgramResult run_converter(const ScratchFolder& folder, std::string_view answers);
 

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/binary128_rounding.h"
 #include "core/run_error.h"
 #include "support/run_errors.h"
 #include "textio/exact_decimal.h"
@@ -187,7 +188,10 @@ TEST(ExactDecimal, MatchesACorrectlyRoundedReader) {
     if (significand == 0) continue;
     const int exponent = static_cast<int>(random() % 1023) - 511;
     const std::string text = digits + "e" + std::to_string(exponent);
-    EXPECT_EQ(decimal_to_extended(significand, exponent), std::strtold(text.c_str(), nullptr))
+    // A binary128 long double's reading rounded again to 64 bits: that second rounding
+    // differs from a single one only where the first lands on a 64-bit tie, one in 2^49.
+    EXPECT_EQ(decimal_to_extended(significand, exponent),
+              core::rounded_to_64_bits(std::strtold(text.c_str(), nullptr)))
         << text;
   }
 }

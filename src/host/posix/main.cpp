@@ -1,10 +1,12 @@
 // zubrik01 on POSIX: the host's files, settings stores, message library and process
 // services; then, with arguments, the command line, and without any, the program start
-// of the console.
+// of the console. Neither starts without the system's CP932 converter.
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "command_line/command_line.h"
+#include "host/posix/code_page_check.h"
 #include "host/posix/message_library.h"
 #include "host/posix/posix_command_line.h"
 #include "host/posix/posix_error_output.h"
@@ -30,6 +32,18 @@ int main(int argc, char** argv) {
   zubrik::host::posix::PosixSettings settings;
   zubrik::host::posix::PosixMessageLibrary message_library;
   zubrik::host::Host host{files, process, settings, message_library};
+  if (!zubrik::host::posix::cp932_converter_opens()) {
+    if (argc > 1) {  // a usage error's exit status: nothing was tried
+      zubrik::host::posix::PosixErrorOutput error_output;
+      error_output.write("zubrik01: " + std::string(zubrik::host::posix::kNoCp932Converter) + "\n");
+      return 2;
+    }
+    // As the console's other start-up failures: a message box, and the console's exit code.
+    const std::string caption = zubrik::program::program_file_name(process.program_path()) + ".EXE";
+    process.message_box(caption, zubrik::host::posix::kNoCp932Converter,
+                        zubrik::host::MessageIcon::error);
+    return 0;
+  }
   if (argc > 1) {
     zubrik::host::posix::PosixCommandLine command_line(spellings);
     zubrik::host::posix::PosixJobs jobs;
