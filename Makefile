@@ -85,7 +85,7 @@ test-windows: build windows
 	cd $(BUILD) && ctest --output-on-failure -R windows_suite
 
 clean:
-	rm -rf $(BUILD) build-sanitize $(BENCH_BUILD) $(INSTALL_BUILD) $(PACKAGE_BUILD)
+	rm -rf $(BUILD) build-sanitize $(BENCH_BUILD) $(INSTALL_BUILD) $(PACKAGE_BUILD) $(AARCH64_PACKAGE_BUILD)
 
 # make install [PREFIX=/usr/local] [DESTDIR=...]: a build tree of its own configured for
 # PREFIX (GNUInstallDirs: /usr gives /etc/xdg and the multiarch lib folder), without the
