@@ -1,6 +1,7 @@
 // Without the system's CP932 converter the program says so at start, before it asks or
 // opens anything: the command line in one line with a usage error's exit status, the
 // console as its start-up failures are shown. No name is refused for want of a form.
+#include <cstdlib>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -19,7 +20,13 @@ const std::string kNoConverter =
 std::vector<std::string> without_converter(std::vector<std::string> arguments) {
   const std::string preload = "LD_PRELOAD=" ZUBRIK_NO_CONVERTER_LIBRARY;
   if (kProgramEmulator.empty()) {
-    arguments.insert(arguments.begin(), {"env", preload});
+    // A sanitized build wants its runtime first among the libraries; the preloaded one
+    // replaces iconv_open alone, which the sanitizers do not watch.
+    const char* sanitizer_options = std::getenv("ASAN_OPTIONS");
+    const std::string asan_options =
+        std::string("ASAN_OPTIONS=verify_asan_link_order=0") +
+        (sanitizer_options != nullptr ? std::string(":") + sanitizer_options : std::string());
+    arguments.insert(arguments.begin(), {"env", preload, asan_options});
   } else {
     arguments.insert(arguments.begin(), {std::string(kProgramEmulator), "-E", preload});
   }
