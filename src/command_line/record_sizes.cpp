@@ -66,18 +66,6 @@ class LayerMeasure {
   conversion::LayerWriter layer_;
 };
 
-// The run's step constants, as its steps 7 to 12 compute them.
-conversion::StepConstants step_constants() {
-  conversion::StepConstants steps;
-  steps.second_level_latitude = conversion::one_twelfth();
-  steps.second_level_longitude = conversion::one_eighth();
-  steps.third_level_latitude = conversion::tenth_of(steps.second_level_latitude);
-  steps.third_level_longitude = conversion::tenth_of(steps.second_level_longitude);
-  steps.cell_latitude = conversion::tenth_of(steps.third_level_latitude);
-  steps.cell_longitude = conversion::tenth_of(steps.third_level_longitude);
-  return steps;
-}
-
 bool in_box(double corner) {
   return corner >= kCornerBox.lowest && corner <= kCornerBox.highest;  // false for a NaN
 }
@@ -88,7 +76,7 @@ RecordSizer::RecordSizer(std::int16_t item_count, conversion::JoinKeys keys)
     : item_count_(item_count),
       keys_(keys),
       cell_block_start_(conversion::cell_block_start(item_count)),
-      steps_(step_constants()) {
+      steps_(conversion::step_constants()) {
   LayerMeasure measure;
   region_block_ = measure.bytes_of([](conversion::LayerWriter& layer, int channel) {
     layer.region_line(channel);

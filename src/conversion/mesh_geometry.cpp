@@ -36,6 +36,17 @@ double one_twelfth() {
   return c.store(c.divide(1, 12));
 }
 double one_eighth() { return 0.125; }
+
+StepConstants step_constants() {
+  StepConstants steps;
+  steps.second_level_latitude = one_twelfth();
+  steps.second_level_longitude = one_eighth();
+  steps.third_level_latitude = tenth_of(steps.second_level_latitude);
+  steps.third_level_longitude = tenth_of(steps.second_level_longitude);
+  steps.cell_latitude = tenth_of(steps.third_level_latitude);
+  steps.cell_longitude = tenth_of(steps.third_level_longitude);
+  return steps;
+}
 double tenth_of(double step) {
   Computation c;
   return c.store(c.divide(step, 10));

@@ -24,6 +24,9 @@ struct StepConstants {
 double one_twelfth();
 double one_eighth();
 double tenth_of(double step);
+// The six as steps 7 to 12 of the run derive them, for those that need them without the
+// run (the sizing pass, the tests).
+StepConstants step_constants();
 
 // The corner parts of steps 55 to 63, from the digit values of the mesh code.
 double first_level_latitude(const textio::Number& latitude_code);    // (d12 x 2) / 3

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "conversion/coordinate_texts.h"
+#include "conversion/mesh_geometry.h"
 #include "conversion/extended_arithmetic.h"
 #include "conversion/layer_writer.h"
 #include "conversion/mesh_record.h"
@@ -21,7 +22,6 @@
 #include "core/run_error.h"
 #include "core/run_position.h"
 #include "support/memory_files.h"
-#include "support/step_constants.h"
 #include "textio/formed_items.h"
 #include "textio/number_reading.h"
 #include "textio/number_text.h"
@@ -275,7 +275,7 @@ TEST(FormedAreaRow, IsNotFormedForAFieldThatIsNoPlainWholeNumber) {
 
 RecordGeometry geometry_of(double x, double y) {
   RecordGeometry geometry;
-  EXPECT_TRUE(compute_record_geometry(x, y, testing::step_constants(), geometry));
+  EXPECT_TRUE(compute_record_geometry(x, y, conversion::step_constants(), geometry));
   return geometry;
 }
 

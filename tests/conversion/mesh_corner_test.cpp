@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "conversion/extended_arithmetic.h"
-#include "support/step_constants.h"
+#include "conversion/mesh_geometry.h"
 
 namespace zubrik::conversion {
 namespace {
@@ -25,7 +25,7 @@ textio::Number number(int n) { return {static_cast<double>(n), textio::Precision
 // Every latitude part (code, second-level row, third-level row) and, shuffled beside it,
 // every longitude part.
 TEST(MeshCorner, IsTheStepsValuesForEveryCodeOfEightDigits) {
-  const StepConstants s = testing::step_constants();
+  const StepConstants s = conversion::step_constants();
   int compared = 0;
   for (int latitude = 0; latitude <= 99; ++latitude) {
     for (int row = 0; row <= 9; ++row) {
@@ -64,7 +64,7 @@ TEST(MeshCorner, IsTheStepsValuesForEveryCodeOfEightDigits) {
 }
 
 TEST(MeshCorner, TakesOnlyEightDigits) {
-  const StepConstants s = testing::step_constants();
+  const StepConstants s = conversion::step_constants();
   MeshCorner corner;
   for (const char* code : {"5339461", "533946111", "", "5339461 ", " 5339461", "5339-611",
                            "+5339461", "53394A11", "5339461\x1a"}) {
@@ -78,7 +78,7 @@ TEST(MeshCorner, TakesOnlyEightDigits) {
 // A flag raised before (by a library the host called) is the steps' to meet at their
 // first operation: the corner is not computed, and the flag stays.
 TEST(MeshCorner, LeavesAFlagRaisedBeforeToTheSteps) {
-  const StepConstants s = testing::step_constants();
+  const StepConstants s = conversion::step_constants();
   for (const int flag : {FE_OVERFLOW, FE_INVALID, FE_DIVBYZERO}) {
     std::feclearexcept(FE_ALL_EXCEPT);
     std::feraiseexcept(flag);

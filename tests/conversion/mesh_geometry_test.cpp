@@ -13,14 +13,12 @@
 #include "conversion/extended_arithmetic.h"
 #include "core/run_error.h"
 #include "support/run_errors.h"
-#include "support/step_constants.h"
 #include "textio/number_text.h"
 
 namespace zubrik::conversion {
 namespace {
 
 using testing::error_of;
-using testing::step_constants;
 using textio::Number;
 using textio::Precision;
 

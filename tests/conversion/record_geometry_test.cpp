@@ -13,15 +13,14 @@
 #include <gtest/gtest.h>
 
 #include "conversion/extended_arithmetic.h"
+#include "conversion/mesh_geometry.h"
 #include "support/mesh_code_parts.h"
 #include "support/run_errors.h"
-#include "support/step_constants.h"
 
 namespace zubrik::conversion {
 namespace {
 
 using testing::error_of;
-using testing::step_constants;
 
 std::uint64_t bits(double v) { return std::bit_cast<std::uint64_t>(v); }
 

@@ -53,17 +53,6 @@ void expect_same(const char* what, double checked, double fast) {
   ++mismatches;
 }
 
-StepConstants step_constants() {
-  StepConstants steps;
-  steps.second_level_latitude = conversion::one_twelfth();
-  steps.second_level_longitude = conversion::one_eighth();
-  steps.third_level_latitude = conversion::tenth_of(steps.second_level_latitude);
-  steps.third_level_longitude = conversion::tenth_of(steps.second_level_longitude);
-  steps.cell_latitude = conversion::tenth_of(steps.third_level_latitude);
-  steps.cell_longitude = conversion::tenth_of(steps.third_level_longitude);
-  return steps;
-}
-
 // Every value a field of `width` bytes reads as: the digit strings, with a sign or a point.
 std::vector<std::string> field_values(int width) {
   std::vector<std::string> texts{""};
@@ -136,7 +125,7 @@ void print_axis(const char* axis, bool latitude, const StepConstants& steps) {
 }
 
 void print_coordinates() {
-  const StepConstants steps = step_constants();
+  const StepConstants steps = conversion::step_constants();
   for (const double step :
        {steps.second_level_latitude, steps.second_level_longitude, steps.third_level_latitude,
         steps.third_level_longitude, steps.cell_latitude, steps.cell_longitude}) {

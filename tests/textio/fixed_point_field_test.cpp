@@ -17,7 +17,6 @@
 
 #include "conversion/mesh_geometry.h"
 #include "support/mesh_code_parts.h"
-#include "support/step_constants.h"
 #include "textio/number_reading.h"
 #include "textio/number_text.h"
 
@@ -133,7 +132,7 @@ void axis_coordinates(const std::vector<double>& first_parts, const std::vector<
 
 TEST(FixedPointField, AgreesWithTheDigitRuleOnEveryCoordinateTheConversionWrites) {
   std::feclearexcept(FE_ALL_EXCEPT);
-  const conversion::StepConstants s = testing::step_constants();
+  const conversion::StepConstants s = conversion::step_constants();
 
   const std::vector<double> two_byte_parts = testing::part_values(2);
   const std::vector<double> one_byte_parts = testing::part_values(1);
